@@ -13,6 +13,14 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils util-linux)
 fi
+# The validators for the installed menu entry and metainfo file.
+if [ "${1:-}" = "--test" ]; then
+  packages+=(desktop-file-utils appstream)
+fi
+# Building the Debian package (dpkg-shlibdeps, file) and drawing the icon's PNG sizes.
+if [ "${1:-}" = "--package" ]; then
+  packages+=(dpkg-dev file librsvg2-bin)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
