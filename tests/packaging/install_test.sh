@@ -98,8 +98,9 @@ missing=()
 command -v desktop-file-validate >/dev/null || missing+=("desktop-file-validate (desktop-file-utils)")
 command -v appstreamcli >/dev/null || missing+=("appstreamcli (appstream)")
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIP: the installed files are in place, but ${missing[*]} is missing to validate the menu entry" \
-    "and metainfo file; install it with: bash scripts/install-deps.sh --test"
+  needs=$(printf '%s, ' "${missing[@]}")
+  echo "SKIP: the installed files are in place, but validating the menu entry and metainfo file needs" \
+    "${needs%, }; install with: bash scripts/install-deps.sh --test"
   exit 77
 fi
 # desktop-file-validate exits 0 on warnings; any word from it is a fault here.
