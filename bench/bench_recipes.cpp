@@ -69,7 +69,7 @@ platform::Services& services() {
     return s;
 }
 
-recipes::BloodCodes codesOf(quint32 u) {
+BloodCodes codesOf(quint32 u) {
     return {static_cast<std::uint8_t>(kRatings[(u >> 3) % 4]), static_cast<std::uint8_t>(kRatings[(u >> 5) % 4]),
             static_cast<std::uint8_t>(kRatings[(u >> 7) % 4]), static_cast<std::uint8_t>(kRatings[(u >> 9) % 4])};
 }
@@ -92,7 +92,7 @@ QTemporaryDir& dataDir() {
     st.begin();
     for (int i = 0; i < kFoods; ++i) {
         const auto u = static_cast<quint32>(i) * 2654435761u;
-        const recipes::BloodCodes c = codesOf(u);
+        const BloodCodes c = codesOf(u);
         store::Record& r = food.buffer();
         r.clear();
         r.setInteger(QStringLiteral("FOO:KEYIDFOOD"), i + 1);
@@ -108,7 +108,7 @@ QTemporaryDir& dataDir() {
         recipes::RecipeRatingFold fold;
         for (int n = 0; n < kLines; ++n) {
             const int foodId = (rec * 7919 + n * 31) % kFoods + 1;
-            const recipes::BloodCodes c = codesOf(static_cast<quint32>(foodId - 1) * 2654435761u);
+            const BloodCodes c = codesOf(static_cast<quint32>(foodId - 1) * 2654435761u);
             const recipes::IngredientTexts t = recipes::ingredientTexts(c);
             fold.fold(c);
             store::Record& r = line.buffer();
@@ -131,10 +131,10 @@ QTemporaryDir& dataDir() {
         r.clear();
         r.setInteger(QStringLiteral("REC:KEYIDRECEPIE"), rec);
         r.setText(QStringLiteral("REC:NAME"), QStringLiteral("Recipe %1").arg(rec));
-        r.setText(QStringLiteral("REC:ORATE"), fold.word(recipes::BloodType::O));
-        r.setText(QStringLiteral("REC:ARATE"), fold.word(recipes::BloodType::A));
-        r.setText(QStringLiteral("REC:BRATE"), fold.word(recipes::BloodType::B));
-        r.setText(QStringLiteral("REC:ABRATE"), fold.word(recipes::BloodType::AB));
+        r.setText(QStringLiteral("REC:ORATE"), fold.word(BloodType::O));
+        r.setText(QStringLiteral("REC:ARATE"), fold.word(BloodType::A));
+        r.setText(QStringLiteral("REC:BRATE"), fold.word(BloodType::B));
+        r.setText(QStringLiteral("REC:ABRATE"), fold.word(BloodType::AB));
         r.setText(QStringLiteral("REC:METHOD"), QStringLiteral("Mix everything."));
         recipe.insert();
     }
@@ -217,8 +217,8 @@ void ReturnFromIngredientForm(benchmark::State& state) {
         return;
     }
     platform::ListControl& list = f.form->ingredients();
-    const QStringList before = {f.form->ratingLabel(recipes::BloodType::A)->text(),
-                                f.form->ratingLabel(recipes::BloodType::O)->text()};
+    const QStringList before = {f.form->ratingLabel(BloodType::A)->text(),
+                                f.form->ratingLabel(BloodType::O)->text()};
     for (auto _ : state) {
         state.PauseTiming();
         list.setCurrentRow(kLines / 2);
@@ -238,8 +238,8 @@ void ReturnFromIngredientForm(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    const QStringList after = {f.form->ratingLabel(recipes::BloodType::A)->text(),
-                               f.form->ratingLabel(recipes::BloodType::O)->text()};
+    const QStringList after = {f.form->ratingLabel(BloodType::A)->text(),
+                               f.form->ratingLabel(BloodType::O)->text()};
     if (after != before)
         state.SkipWithError("the ratings changed on a return without changes");
     state.counters["rows"] = static_cast<double>(list.rowCount());

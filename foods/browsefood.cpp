@@ -24,6 +24,7 @@
 
 namespace nm::foods {
 
+using platform::colourFromValue;
 using platform::HPos;
 using platform::HSize;
 using platform::ListCell;
@@ -180,9 +181,9 @@ void BrowseFood::setUpListControl() {
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     QVector<ListColumn> columns;
     columns.append({QStringLiteral("Name"), QStringLiteral("FOO:NAME"), 160, kNameShown, left, left});
-    for (const QString& type : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"), QStringLiteral("O")}) {
+    for (BloodType type : kColumnBloodTypes) {
         columns.append({QString(), QString(), 12, 3, left, left});
-        columns.append({type, QString(), 40, 10, left, centred});
+        columns.append({bloodTypeName(type), QString(), 40, 10, left, centred});
     }
     columns.append({QStringLiteral("Food Group"), QStringLiteral("GRP:TYPE"), 80, kGroupShown, left, left});
     l.setColumns(columns);
@@ -191,7 +192,7 @@ void BrowseFood::setUpListControl() {
         l.addSortOrder({foodOrderKey(order), foodOrderSearchField(order), platform::LocatorKind::Incremental});
     l.setRowFormatter([this](const store::ViewRow& row, QVector<ListCell>& cells) { formatRow(row, cells); });
     l.setLocatorDisplay(m_search);
-    l.setHighlightColours(Qt::black, QColor(0xC0, 0xC0, 0xC0));
+    l.setHighlightColours(colourFromValue(kBlack), colourFromValue(kSilver));
     l.setRowHeightDu(9);
     l.setDefaultButton(m_change);
     l.setUpdateProcedure(platform::UpdateForm::procedure<MntFood>(services()));
@@ -286,10 +287,10 @@ std::pair<ListCell, ListCell> BrowseFood::ratingCells(BloodType type, int rating
     tick.text = c.tick;
     ListCell desc;
     desc.text = c.desc;
-    desc.foreground = toQColor(c.descColours.normalFg);
-    desc.background = toQColor(c.descColours.normalBg);
-    desc.selectedForeground = toQColor(c.descColours.selectedFg);
-    desc.selectedBackground = toQColor(c.descColours.selectedBg);
+    desc.foreground = colourFromValue(c.descColours.normalFg);
+    desc.background = colourFromValue(c.descColours.normalBg);
+    desc.selectedForeground = colourFromValue(c.descColours.selectedFg);
+    desc.selectedBackground = colourFromValue(c.descColours.selectedBg);
     desc.icon = m_icons[std::size_t(c.icon)];
     desc.tip = c.tip;
     return {tick, desc};

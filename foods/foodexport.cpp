@@ -42,7 +42,6 @@ const platform::ExportTexts& standardExportTexts() {
 
 ExportOptions foodExportOptions() {
     ExportOptions o;
-    o.reportType = QStringLiteral("WMF");
     o.paperType = QStringLiteral("A4");
     o.width = 210;
     o.height = 297;
@@ -51,12 +50,8 @@ ExportOptions foodExportOptions() {
     o.gutter = 10;
     o.pageNo = 1;
     o.fileName.clear();
-    o.isPrint = 1;
-    o.reportTypes = QStringLiteral("WMF|RTF|XLS|CSV");
     o.procName = QStringLiteral("BrowseFood:VOX6");
     o.showDoc = 0;
-    o.borderType = 0;
-    o.headerBorder = {1, 0, 0, 0, 0};
     return o;
 }
 

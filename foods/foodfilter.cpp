@@ -1,6 +1,7 @@
 #include "foodfilter.h"
 
 #include <array>
+#include <utility>
 
 namespace nm::foods {
 
@@ -17,11 +18,9 @@ QString clipped(QString s) {
 constexpr int kO = FilterBoxes::kO, kA = FilterBoxes::kA, kB = FilterBoxes::kB, kAB = FilterBoxes::kAB;
 
 QString bloodName(int bit) {
-    switch (bit) {
-    case kO: return QStringLiteral("O");
-    case kA: return QStringLiteral("A");
-    case kB: return QStringLiteral("B");
-    case kAB: return QStringLiteral("AB");
+    for (BloodType t : kBloodTypes) {
+        if (bloodBit(t) == bit)
+            return bloodTypeName(t);
     }
     return {};
 }
@@ -90,12 +89,12 @@ FoodFilter buildFoodFilter(const FilterBoxes& boxes) {
     QString part;
     if (bloodMask == 0 && ratingMask == 0)
         part = QStringLiteral("No Filter");
-    if (boxes.fbenefit)
-        part = QStringLiteral("Benefit");
-    if (boxes.fneutral)
-        part = part.isEmpty() ? QStringLiteral("Neutral") : part + QStringLiteral(" + Neutral");
-    if (boxes.favoid)
-        part = part.isEmpty() ? QStringLiteral("Avoid") : part + QStringLiteral(" + Avoid");
+    const std::pair<std::uint8_t, std::uint8_t> ratingBoxes[] = {
+        {boxes.fbenefit, rating::Benefit}, {boxes.fneutral, rating::Neutral}, {boxes.favoid, rating::Avoid}};
+    for (const auto& [ticked, code] : ratingBoxes) {
+        if (ticked)
+            part = part.isEmpty() ? ratingWord(code) : part + QStringLiteral(" + ") + ratingWord(code);
+    }
 
     const QString join = boxes.orBox ? QStringLiteral("OR") : QStringLiteral("AND");
     QString desc = clipped(part + QStringLiteral(", "));
@@ -115,7 +114,7 @@ FoodFilter buildFoodFilter(const FilterBoxes& boxes) {
 
     // Expression.
     QList<int> codes;
-    for (int code : {4, 2, 1})
+    for (int code : {rating::Benefit, rating::Neutral, rating::Avoid})
         if (ratingMask & code)
             codes << code;
     if (codes.size() == 1 || codes.size() == 2) {

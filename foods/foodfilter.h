@@ -2,6 +2,8 @@
 // The food list's blood-type filter: from the eight filter boxes to the one-line description shown in
 // LOC:FILTEREDBY and the filter expression handed to the list's view. No widgets here.
 
+#include "store/ratings.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -11,8 +13,10 @@ namespace nm::foods {
 // Each box holds 0 when unticked and its own value when ticked.
 struct FilterBoxes {
     // Values when ticked.
-    static constexpr std::uint8_t kBenefit = 4, kNeutral = 2, kAvoid = 1;
-    static constexpr std::uint8_t kO = 1, kA = 2, kB = 4, kAB = 8;
+    static constexpr std::uint8_t kBenefit = rating::Benefit, kNeutral = rating::Neutral,
+                                  kAvoid = rating::Avoid;
+    static constexpr std::uint8_t kO = bloodBit(BloodType::O), kA = bloodBit(BloodType::A),
+                                  kB = bloodBit(BloodType::B), kAB = bloodBit(BloodType::AB);
     static constexpr std::uint8_t kOr = 1;
 
     std::uint8_t fa = 0, fb = 0, fab = 0, fo = 0;

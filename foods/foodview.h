@@ -1,12 +1,11 @@
 #pragma once
-// How the food list reads its rows: table Food in one of the list's sort orders, outer-joined to Group so
-// that a food without a group is listed all the same, under the blood-type filter.
+// How the food list reads its rows: its sort orders over table Food, and a food's four ratings in the
+// order of the list's columns.
 
-#include "foodrows.h"
+#include "store/record.h"
 
-#include "store/view.h"
-
-#include <QVector>
+#include <array>
+#include <QString>
 
 namespace nm::foods {
 
@@ -20,15 +19,7 @@ QString foodOrderSearchField(FoodOrder order);
 // The order for the sheet's selected tab index (0 the first tab, -1 none).
 FoodOrder foodOrderForTab(int tabIndex);
 
-// Sets up a view over Food joined to Group, in the given order.
-void configureFoodView(store::View& view, FoodOrder order);
-
-// The food's own fields and its joined group as the list keeps them.
-FoodData foodDataFrom(const store::ViewRow& row);
 // Only the four ratings, in column order A, B, AB, O: what the row formatting needs of a row.
 std::array<int, 4> foodRatings(const store::Record& food);
-
-// Reads every row and formats it for the ticked blood types.
-store::Result loadFoodRows(store::View& view, int tickedMask, QVector<FoodRow>& rows);
 
 }  // namespace nm::foods

@@ -4,6 +4,7 @@
 
 #include "platform/dialogunits.h"
 #include "resources/resourcepaths.h"
+#include "store/ratings.h"
 #include "store/tablemanager.h"
 #include "store/view.h"
 
@@ -33,7 +34,7 @@ const QString kGroupName = QStringLiteral("FOO:GROUPNAME");
 const QString kNotes = QStringLiteral("FOO:NOTES");
 
 // Radio buttons of a rating group, top to bottom, with the codes they store.
-constexpr int kCodes[4] = {4, 2, 1, 0};
+constexpr int kCodes[4] = {rating::Benefit, rating::Neutral, rating::Avoid, rating::NotApplicable};
 const char* const kRadioSuffix[4] = {":BENIFIT", ":NEUTRAL", ":AVOID", ":NA"};
 const char* const kRadioText[4] = {"Benefit", "Neutral", "Avoid", "N/A"};
 constexpr int kRadioY[4] = {69, 84, 98, 112};

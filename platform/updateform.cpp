@@ -133,14 +133,6 @@ Record UpdateForm::currentRecord() const {
     return rec;
 }
 
-QWidget* UpdateForm::dittoFieldFor(QWidget* focus) const {
-    for (const Binding& b : m_bindings) {
-        if (b.ditto && b.control && (b.control == focus || b.control->isAncestorOf(focus)))
-            return b.control;
-    }
-    return nullptr;
-}
-
 // --- start ------------------------------------------------------------------------------------------
 
 void UpdateForm::start(UpdateDone done) {

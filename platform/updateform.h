@@ -77,7 +77,6 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* actionMessage() const { return m_actionMessage; }
-    QWidget* dittoFieldFor(QWidget* focus) const;
 
     static QString actionMessageFor(Request request);
 

@@ -3,7 +3,7 @@
 // Neutral worse than Benefit, N/A not counted). The recipe form resets the fold and then feeds it every
 // ingredient row as the ingredient list fills, so the result always covers the whole recipe.
 
-#include "bloodtype.h"
+#include "store/ratings.h"
 
 #include <QString>
 #include <array>

@@ -1,6 +1,5 @@
 #include "updingedients.h"
 
-#include "bloodtype.h"
 #include "foodlookup.h"
 #include "foodlookupmatch.h"
 #include "ingredienttexts.h"
@@ -9,6 +8,7 @@
 #include "foods/statustip.h"
 #include "platform/dialogunits.h"
 #include "platform/listmodel.h"
+#include "store/ratings.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 
@@ -98,12 +98,12 @@ void UpdIngedients::buildControls() {
     m_benefit = new QLabel(this);
     m_benefit->setObjectName(kBenefit);
     m_benefit->setGeometry(du.rect(356, 16, 88, 10));
-    setTextColour(m_benefit, kBenefitColour);
+    setTextColour(m_benefit, kBenefitTextColour);
     label(this, du, QStringLiteral("STRINGAVOID"), QStringLiteral("Avoid"), 328, 46);
     m_avoid = new QLabel(this);
     m_avoid->setObjectName(kAvoid);
     m_avoid->setGeometry(du.rect(356, 46, 88, 10));
-    setTextColour(m_avoid, kAvoidColour);
+    setTextColour(m_avoid, kAvoidTextColour);
 
     m_groupName = new QLabel(this);
     m_groupName->setObjectName(QStringLiteral("FOO:GROUPNAME"));

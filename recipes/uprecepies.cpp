@@ -1,6 +1,5 @@
 #include "uprecepies.h"
 
-#include "ingredienttexts.h"
 #include "updingedients.h"
 
 #include "foods/statustip.h"
@@ -8,6 +7,7 @@
 #include "platform/listmodel.h"
 #include "platform/listwindow.h"
 #include "platform/resize.h"
+#include "store/ratings.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 
@@ -56,7 +56,7 @@ UpRecepies::UpRecepies(Services& services, Session& session, QWidget* caller)
     bindText(m_name, QStringLiteral("REC:NAME"), true);
     bindText(m_summary, QStringLiteral("REC:SUMMARY"), true);
     // Label order A, B, AB, O; each shows the word the fold left in the buffer.
-    for (BloodType t : {BloodType::A, BloodType::B, BloodType::AB, BloodType::O}) {
+    for (BloodType t : kColumnBloodTypes) {
         QLabel* l = m_rating[index(t)];
         const QString field = kRate[index(t)];
         bind(l, field, [l, field](const Record& r) { l->setText(r.text(field).left(kRatingShown)); }, nullptr, true);
@@ -165,10 +165,10 @@ void UpRecepies::setUpIngredients() {
     ListColumn name{QStringLiteral("Name"), QStringLiteral("FOO:NAME"), 165, 60};
     ListColumn quantity{QStringLiteral("Quantity"), QStringLiteral("REI:QUANTITY"), 60, 20};
     ListColumn benefit{QStringLiteral("Benefit"), QStringLiteral("REI:BENEFIT"), 30, 20};
-    benefit.foreground = colourFromValue(kBenefitColour);
+    benefit.foreground = colourFromValue(kBenefitTextColour);
     ListColumn neutral{QStringLiteral("Neutral"), QStringLiteral("REI:NEUTRAL"), 30, 20};
     ListColumn avoid{QStringLiteral("Avoid"), QStringLiteral("REI:AVOID"), 30, 20};
-    avoid.foreground = colourFromValue(kAvoidColour);
+    avoid.foreground = colourFromValue(kAvoidTextColour);
     ListColumn notes{QStringLiteral("Notes"), QStringLiteral("REI:NOTES"), 80, 60};
     m_ingredients->setColumns({name, quantity, benefit, neutral, avoid, notes});
 

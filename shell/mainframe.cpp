@@ -215,7 +215,6 @@ void Main::open() {
         return;
     if (m_services.messages)
         m_services.messages->registerProcedure(procedureName());
-    m_request = m_session.request;
     m_session.request = platform::Request::None;
     m_session.response = platform::Response::None;
     if (m_services.settings)

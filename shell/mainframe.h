@@ -82,7 +82,6 @@ private:
     bool m_splashOnOpen = true;
     bool m_opened = false;
     bool m_inTray = false;
-    platform::Request m_request = platform::Request::None;
 
     QMdiArea* m_mdi = nullptr;
     QMenu* m_windowMenu = nullptr;

@@ -45,7 +45,7 @@ void registerCollation(sqlite3* db) {
     sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, &collate, nullptr);
 }
 
-Statement::Statement(sqlite3* db, const QString& sql) : m_db(db) {
+Statement::Statement(sqlite3* db, const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     m_prepareCode = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, nullptr);
     if (m_prepareCode != SQLITE_OK) {
@@ -54,7 +54,7 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db) {
     }
 }
 
-Statement::Statement(sqlite3* db, const QString& sql, StatementCache& cache) : m_db(db) {
+Statement::Statement(sqlite3* db, const QString& sql, StatementCache& cache) {
     m_stmt = cache.take(sql);
     if (!m_stmt) {
         const QByteArray utf8 = sql.toUtf8();

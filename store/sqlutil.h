@@ -52,7 +52,6 @@ public:
     sqlite3_stmt* get() const { return m_stmt; }
 
 private:
-    sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     int m_prepareCode = 0;
     StatementCache* m_cache = nullptr;

@@ -28,10 +28,6 @@ bool registerUpgradeService() {
     if (registered())
         return false;
     UpgradeRegistration& r = registry();
-    r.options.append({QStringLiteral("BadFile"), 0});
-    r.driver = QStringLiteral("Tps");
-    r.ignoreDriver = {QStringLiteral("AllFiles"), 1};
-    r.options.append({QStringLiteral("SPCreate"), 1});
     for (TableId id :
          {TableId::Food, TableId::Group, TableId::Recepie, TableId::RecepieIng, TableId::TimeSheet}) {
         const TableDef& t = tableDef(id);

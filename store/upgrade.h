@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QString>
-#include <utility>
 
 namespace nm::store {
 
@@ -20,10 +19,7 @@ struct UpgradeTable {
 };
 
 struct UpgradeRegistration {
-    QList<std::pair<QString, int>> options; // "BadFile" 0, "SPCreate" 1
-    QString driver;                         // "Tps"
-    std::pair<QString, int> ignoreDriver;   // "AllFiles" 1
-    QList<UpgradeTable> tables;             // Food, Group, Recepie, RecepieIng, TimeSheet
+    QList<UpgradeTable> tables; // Food, Group, Recepie, RecepieIng, TimeSheet
 };
 
 // Registers the tables; guarded, so only the first call of a run does it. Returns whether this call did.

@@ -18,17 +18,6 @@ QString exportKindCode(ExportKind kind) {
     return {};
 }
 
-bool exportKindFromCode(const QString& code, ExportKind* kind) {
-    for (ExportKind k : {ExportKind::Print, ExportKind::Rtf, ExportKind::Excel, ExportKind::Csv}) {
-        if (code.trimmed().compare(exportKindCode(k), Qt::CaseInsensitive) == 0) {
-            if (kind)
-                *kind = k;
-            return true;
-        }
-    }
-    return false;
-}
-
 QString exportFileSuffix(ExportKind kind) {
     switch (kind) {
     case ExportKind::Rtf:

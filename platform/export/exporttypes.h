@@ -7,16 +7,14 @@
 #include <QVector>
 #include <Qt>
 
-#include <array>
 #include <cstdint>
 
 namespace nm::platform {
 
-// The four outputs of a job. The codes are the ones the options record lists in REPORTTYPES.
+// The four outputs of a job.
 enum class ExportKind { Print, Rtf, Excel, Csv };
 
 QString exportKindCode(ExportKind kind);              // "WMF", "RTF", "XLS", "CSV"
-bool exportKindFromCode(const QString& code, ExportKind* kind);
 QString exportFileSuffix(ExportKind kind);            // "rtf", "xlsx", "csv"; empty for print
 
 struct ExportColumn {
@@ -26,11 +24,9 @@ struct ExportColumn {
 };
 
 // The options record a list fills before each export. Defaults are A4, landscape, margins of 10 mm,
-// page numbers on, all four outputs offered. The list chooses the kind itself (ExportJob's kind), so
-// REPORTTYPE and REPORTTYPES are carried but not consulted; ISPRINT, BORDERTYPE and HEADERBORDER
-// likewise: each output has one fixed layout.
+// page numbers on. The list chooses the output itself (ExportJob's kind), and each output has one
+// fixed layout, so the record holds no output types, borders or print switch.
 struct ExportOptions {
-    QString reportType = QStringLiteral("WMF");        // REPORTTYPE: the proposed output
     QString paperType = QStringLiteral("A4");          // PAPERTYPE
     std::int32_t width = 210;                          // WIDTH, millimetres
     std::int32_t height = 297;                         // HEIGHT, millimetres
@@ -42,12 +38,8 @@ struct ExportOptions {
     std::int32_t gutter = 10;                          // GUTTER: added to the left margin
     std::int32_t pageNo = 1;                           // PAGENO: 0 no page numbers
     QString fileName;                                  // FILENAME: proposed file, empty for none
-    std::uint8_t isPrint = 1;                          // ISPRINT
-    QString reportTypes = QStringLiteral("WMF|RTF|XLS|CSV");   // REPORTTYPES
     QString procName;                                  // PROCNAME: settings section of this list's choices
     std::uint8_t showDoc = 0;                          // SHOWDOC: open the created document after
-    std::uint8_t borderType = 0;                       // BORDERTYPE
-    std::array<std::uint8_t, 5> headerBorder{1, 0, 0, 0, 0};   // HEADERBORDER
 };
 
 // The paper as laid out: sizes in millimetres in the chosen orientation, the gutter added to the

@@ -1,14 +1,16 @@
 // Row formatting of the food list: each rating code with its blood type ticked, not ticked, or no blood
 // type ticked at all.
 #include "foods/foodrows.h"
+#include "platform/listmodel.h"
 
 #include <gtest/gtest.h>
 
+using namespace nm;
 using namespace nm::foods;
 
 namespace {
 
-constexpr ColourValue D = kDefaultColour;
+constexpr ColourValue D = kNoColour;
 
 struct Case {
     BloodType type;
@@ -64,34 +66,11 @@ TEST(FoodRows, RatingCellByCodeAndTickedBoxes) {
 }
 
 TEST(FoodRows, ColourValuesAreBlueHighRedLow) {
-    EXPECT_EQ(toQColor(kBenefitColour), QColor(226, 255, 215));
-    EXPECT_EQ(toQColor(kNeutralColour), QColor(220, 215, 255));
-    EXPECT_EQ(toQColor(kAvoidColour), QColor(255, 0, 128));
-    EXPECT_EQ(toQColor(kSilver), QColor(192, 192, 192));
-    EXPECT_EQ(toQColor(kBlack), QColor(0, 0, 0));
-    EXPECT_FALSE(toQColor(kDefaultColour).isValid());
-}
-
-TEST(FoodRows, WholeRowInColumnOrderWithCutTexts) {
-    FoodData food;
-    food.name = QString(55, QLatin1Char('n'));
-    food.ratings = {4, 2, 1, 4};   // A, B, AB, O
-    food.groupType = QStringLiteral("Vegetables");
-    const FoodRow row = formatFoodRow(food, 2 | 1);   // A and O ticked
-    EXPECT_EQ(row.nameShown, QString(50, QLatin1Char('n')));
-    EXPECT_EQ(row.food.name.size(), 55);
-    EXPECT_EQ(row.groupShown, QStringLiteral("Vegetables"));
-    EXPECT_EQ(row.cells[0].desc, QStringLiteral("Benefit"));
-    EXPECT_EQ(row.cells[0].tick, QStringLiteral(" * "));
-    EXPECT_EQ(row.cells[1].desc, QString());
-    EXPECT_EQ(row.cells[2].desc, QString());
-    EXPECT_EQ(row.cells[3].desc, QStringLiteral("Benefit"));
-    EXPECT_EQ(row.cells[3].tick, QStringLiteral("*"));
-    EXPECT_EQ(row.cells[3].icon, RatingIcon::Ok);
-
-    const FoodRow all = formatFoodRow(food, 0);
-    EXPECT_EQ(all.cells[1].desc, QStringLiteral("Neutral"));
-    EXPECT_EQ(all.cells[2].desc, QStringLiteral("Avoid"));
-    for (const auto& cell : all.cells)
-        EXPECT_EQ(cell.icon, RatingIcon::None);
+    using nm::platform::colourFromValue;
+    EXPECT_EQ(colourFromValue(kBenefitCellColour), QColor(226, 255, 215));
+    EXPECT_EQ(colourFromValue(kNeutralCellColour), QColor(220, 215, 255));
+    EXPECT_EQ(colourFromValue(kAvoidCellColour), QColor(255, 0, 128));
+    EXPECT_EQ(colourFromValue(kSilver), QColor(192, 192, 192));
+    EXPECT_EQ(colourFromValue(kBlack), QColor(0, 0, 0));
+    EXPECT_FALSE(colourFromValue(kNoColour).isValid());
 }

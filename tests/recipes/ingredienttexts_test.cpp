@@ -6,6 +6,7 @@
 
 #include <vector>
 
+using namespace nm;
 using namespace nm::recipes;
 
 TEST(IngredientTexts, BloodTypeListsFromTheFourCodes) {
@@ -38,7 +39,7 @@ TEST(IngredientTexts, BloodTypeListsFromTheFourCodes) {
 
 TEST(IngredientTexts, BenefitGreenAvoidRedNeutralDefault) {
     using nm::platform::colourFromValue;
-    EXPECT_EQ(colourFromValue(kBenefitColour), QColor(0, 0x80, 0));
-    EXPECT_EQ(colourFromValue(kAvoidColour), QColor(0xFF, 0, 0));
+    EXPECT_EQ(colourFromValue(kBenefitTextColour), QColor(0, 0x80, 0));
+    EXPECT_EQ(colourFromValue(kAvoidTextColour), QColor(0xFF, 0, 0));
     EXPECT_FALSE(colourFromValue(kNoColour).isValid());
 }

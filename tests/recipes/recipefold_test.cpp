@@ -4,6 +4,7 @@
 
 #include <vector>
 
+using namespace nm;
 using namespace nm::recipes;
 
 namespace {

@@ -3,7 +3,6 @@
 // every message and answers questions from a script.
 
 #include "store/datastore.h"
-#include "store/errortext.h"
 #include "store/messenger.h"
 #include "store/record.h"
 #include "store/relationmanager.h"

@@ -255,12 +255,6 @@ TEST_F(Managers, ParentWithChildrenCannotBeDeletedUnderEachOfTheFourRules) {
         const Result r = st->relation(c.parent).remove();
         EXPECT_EQ(r.code, ErrorCode::RestrictedDelete);
         EXPECT_EQ(r.text, tableDef(c.child).label);
-        EXPECT_EQ(describe(r).title, s("Referential Integrity Delete Error"));
-        EXPECT_EQ(
-            describe(r).text,
-            QStringLiteral("This record is referenced from the file %1. This record cannot be deleted while "
-                           "these references exist.")
-                .arg(tableDef(c.child).label));
         EXPECT_TRUE(parent.fetchRow(parentRow).ok()); // still there
 
         // Once the child is gone the parent can go.

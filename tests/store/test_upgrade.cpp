@@ -157,9 +157,6 @@ TEST(UpgradeRegistration, FiveTablesWithTheirVersionsRegisteredOncePerRun) {
     registerUpgradeService();
     EXPECT_FALSE(registerUpgradeService()); // the guard: a second call does nothing
     const UpgradeRegistration& r = upgradeRegistration();
-    EXPECT_EQ(r.options, (QList<std::pair<QString, int>>{{s("BadFile"), 0}, {s("SPCreate"), 1}}));
-    EXPECT_EQ(r.driver, s("Tps"));
-    EXPECT_EQ(r.ignoreDriver, (std::pair<QString, int>{s("AllFiles"), 1}));
     QStringList got;
     for (const UpgradeTable& t : r.tables)
         got << QStringLiteral("%1 %2 %3 %4").arg(t.fileName, t.label, t.prefix).arg(t.version);
