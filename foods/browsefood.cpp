@@ -254,6 +254,18 @@ void BrowseFood::clearFilter() {
     list().refresh();
 }
 
+void BrowseFood::setFilterBoxes(const FilterBoxes& boxes) {
+    m_fa->setChecked(boxes.fa != 0);
+    m_fb->setChecked(boxes.fb != 0);
+    m_fab->setChecked(boxes.fab != 0);
+    m_fo->setChecked(boxes.fo != 0);
+    m_fbenefit->setChecked(boxes.fbenefit != 0);
+    m_fneutral->setChecked(boxes.fneutral != 0);
+    m_favoid->setChecked(boxes.favoid != 0);
+    m_or->setChecked(boxes.orBox != 0);
+    buildFilter();
+}
+
 void BrowseFood::tabChanged(int index) {
     // The same filter again, then one reload in the tab's order.
     applyFilter();

@@ -40,6 +40,8 @@ public:
     void buildFilter();
     // "Clear filter": every box unticked, no filter, description "No Filter".
     void clearFilter();
+    // Ticks the boxes as given, as if the user had clicked them, and builds the filter once.
+    void setFilterBoxes(const FilterBoxes& boxes);
 
 signals:
     // "Print or Export List" was pressed: the list as shown, with filterDescription() as its subtitle.

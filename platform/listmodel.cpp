@@ -103,8 +103,10 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;
-    case Qt::ToolTipRole:
-        return cell.tip.isEmpty() ? QVariant() : QVariant(cell.tip);
+    case Qt::ToolTipRole: {
+        const QString tip = cell.tip.isEmpty() && m_tips ? m_tips(index.row(), index.column()) : cell.tip;
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     case Qt::ForegroundRole:
         if (cell.foreground.isValid())
             return cell.foreground;

@@ -57,6 +57,10 @@ struct ListRow {
 // columns' fields; runs for every row at every load.
 using RowFormatter = std::function<void(const store::ViewRow& row, QVector<ListCell>& cells)>;
 
+// Asked for a cell's tip when the cell has none of its own, at the moment the tip is shown: for tips
+// that take more reading than a list can afford for every row at every load.
+using TipProvider = std::function<QString(int row, int column)>;
+
 // The text of a field in a view row, from the joined record when the field belongs to the joined table.
 QString rowFieldText(const store::ViewRow& row, const QString& field);
 
@@ -74,6 +78,7 @@ public:
     void setColumns(QVector<ListColumn> columns);
     const QVector<ListColumn>& columns() const { return m_columns; }
     void setRowFormatter(RowFormatter formatter) { m_formatter = std::move(formatter); }
+    void setTipProvider(TipProvider provider) { m_tips = std::move(provider); }
     void setIndentPixels(QVector<int> px) { m_indentPx = std::move(px); }
 
     // Replaces every row in one reset, formatting each in list order.
@@ -92,6 +97,7 @@ private:
     QVector<ListRow> m_rows;
     QVector<int> m_indentPx;
     RowFormatter m_formatter;
+    TipProvider m_tips;
 };
 
 // Draws a cell with its own colours: unselected cells with the cell's (else the column's, else the

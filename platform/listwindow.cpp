@@ -208,6 +208,8 @@ void ListControl::load() {
     // A view that cannot be read shows no rows; the store has reported why.
     if (!m_storeView->load(rows).ok())
         rows.clear();
+    if (m_keep)
+        rows.removeIf([this](const store::ViewRow& row) { return !m_keep(row); });
     m_model->setRows(rows);
     m_loading = false;
     m_lastRow = -1;

@@ -68,6 +68,8 @@ public:
     // --- configuration -------------------------------------------------------------------------------
     void setColumns(QVector<ListColumn> columns);
     void setRowFormatter(RowFormatter formatter);
+    // Rows the view reads but the list leaves out, for a choice the view's filter cannot express.
+    void setRowFilter(std::function<bool(const store::ViewRow&)> keep) { m_keep = std::move(keep); }
     void addSortOrder(const SortOrder& order);                  // the first one added is current
     void setJoin(store::TableId other, const QString& thisField, const QString& otherField);
     // Rows whose field equals the value; new records are primed with it. An empty field clears.
@@ -155,6 +157,7 @@ private:
     std::optional<store::TableId> m_join;
     QString m_rangeField;
     QVariant m_rangeValue;
+    std::function<bool(const store::ViewRow&)> m_keep;
 
     QVector<SortOrder> m_orders;
     QVector<Locator> m_locators;

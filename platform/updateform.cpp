@@ -109,6 +109,28 @@ void UpdateForm::bindText(QPlainTextEdit* edit, const QString& field, bool ditto
          [edit, field](Record& r) { r.setText(field, edit->toPlainText()); }, ditto);
 }
 
+void UpdateForm::setRequired(QWidget* control) {
+    for (Binding& b : m_bindings) {
+        if (b.control == control)
+            b.required = true;
+    }
+}
+
+QWidget* UpdateForm::blankRequiredControl(const Record& rec) const {
+    for (const Binding& b : m_bindings) {
+        if (!b.required)
+            continue;
+        const int index = rec.def().fieldIndex(b.field);
+        if (index < 0)
+            continue;
+        const QVariant v = rec.value(index);
+        const bool blank = rec.def().fields.at(index).isText() ? v.toString().isEmpty() : v.toLongLong() == 0;
+        if (blank)
+            return b.control;
+    }
+    return nullptr;
+}
+
 void UpdateForm::bindDisplay(QLabel* label, const QString& field, bool ditto) {
     bind(label, field, [label, field](const Record& r) { label->setText(r.text(field)); }, nullptr, ditto);
 }
@@ -234,6 +256,11 @@ void UpdateForm::pressOk() {
     }
     Record& rec = record();
     takeControls(rec);
+    if (QWidget* blank = blankRequiredControl(rec)) {
+        requiredLeftBlank(blank);
+        blank->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     *m_ditto = rec;
     if (m_request == Request::Insert) {
         if (!storeInsert())

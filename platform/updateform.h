@@ -103,6 +103,9 @@ protected:
     void bindText(QLineEdit* edit, const QString& field, bool ditto = false);
     void bindText(QPlainTextEdit* edit, const QString& field, bool ditto = false);
     void bindDisplay(QLabel* label, const QString& field, bool ditto = false);
+    // A bound control that may not be left blank: OK stops at it, before anything is stored, and it
+    // takes the focus (requiredLeftBlank hears of it first).
+    void setRequired(QWidget* control);
 
     // --- hooks ---------------------------------------------------------------------------------------
     // The form's presets for a new record, applied on top of the record the caller primed.
@@ -113,6 +116,8 @@ protected:
     virtual void recordPrepared() {}
     // After a record was stored (insert or change), before the form closes or primes the next.
     virtual void recordStored() {}
+    // A required control was left blank when OK was pressed; the form stays open with it focused.
+    virtual void requiredLeftBlank(QWidget*) {}
     // Shows the record in the controls; the default shows every bound field.
     virtual void displayRecord(const store::Record& record);
     // Writes the controls' values into a record; the default writes every bound field.
@@ -129,6 +134,7 @@ private:
         std::function<void(const store::Record&)> load;
         std::function<void(store::Record&)> store;
         bool ditto;
+        bool required = false;
     };
 
     void prepareAndOpen();
@@ -141,6 +147,7 @@ private:
     void readBackLastAdded();
     void finish(Response response);
     void applyDitto(const Binding& binding);
+    QWidget* blankRequiredControl(const store::Record& record) const;
 
     Services& m_services;
     Session& m_session;

@@ -1,5 +1,5 @@
 #pragma once
-// How the main frame opens the three list windows. Each launcher builds its list window for a session
+// How the main frame opens the list windows. Each launcher builds its list window for a session
 // of its own and hands the window back; the window owns the session and ends it when it closes. The main
 // frame places the window in its document area. An empty launcher leaves its menu entry without effect.
 
@@ -18,6 +18,8 @@ struct ListLaunchers {
     ListLauncher foods;   // BrowseFood: "Browse &Food List"
     ListLauncher groups;  // BrowseJobs: "Maintain Food &Group List"
     ListLauncher recipes; // BrRecepies: "Browse &Recipe List"
+    ListLauncher meals;   // HouseholdMeals: "Household &Meals"
+    ListLauncher members; // BrowseMembers: "Maintain &Household"
 };
 
 // The program's own launchers, wired in programlaunchers.cpp beside main().

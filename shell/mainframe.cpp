@@ -120,6 +120,13 @@ void Main::buildMenus() {
     connect(recipes, &QAction::triggered, this, [this] { openList(m_launchers.recipes); });
     connect(foods, &QAction::triggered, this, [this] { openList(m_launchers.foods); });
     connect(groups, &QAction::triggered, this, [this] { openList(m_launchers.groups); });
+    lists->addSeparator();
+    QAction* meals = addEntry(lists, QStringLiteral("Household &Meals"), QStringLiteral("HOUSEHOLDMEALS"),
+                              QStringLiteral("Which recipes suit every member of the household"));
+    QAction* members = addEntry(lists, QStringLiteral("Maintain &Household"), QStringLiteral("BROWSEMAINTAINHOUSEHOLD"),
+                                QStringLiteral("The members of the household and their blood types"));
+    connect(meals, &QAction::triggered, this, [this] { openList(m_launchers.meals); });
+    connect(members, &QAction::triggered, this, [this] { openList(m_launchers.members); });
 
     m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
     m_windowMenu->menuAction()->setStatusTip(QStringLiteral("Create and Arrange windows"));

@@ -6,6 +6,8 @@
 
 #include "foods/browsefood.h"
 #include "foods/browsejobs.h"
+#include "household/browsemembers.h"
+#include "household/householdmeals.h"
 #include "recipes/brrecepies.h"
 
 namespace nm::shell {
@@ -15,6 +17,8 @@ ListLaunchers programLaunchers() {
     launchers.foods = &foods::createBrowseFood;
     launchers.groups = &foods::createBrowseJobs;
     launchers.recipes = &recipes::createBrRecepies;
+    launchers.meals = &household::createHouseholdMeals;
+    launchers.members = &household::createBrowseMembers;
     return launchers;
 }
 

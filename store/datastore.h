@@ -65,6 +65,11 @@ public:
     // it opened: what a window does when it starts.
     bool openTable(TableId id);
 
+    // A number that changes whenever another session or program has committed a change to the table's
+    // file since this session opened it; -1 while the table is not open. This session's own writes do
+    // not change it.
+    qint64 changeCount(TableId id);
+
 private:
     friend class TableManager;
     friend class RelationManager;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <QString>
 
 namespace nm {
@@ -38,6 +39,16 @@ inline QString bloodTypeName(BloodType t) {
         return QStringLiteral("AB");
     }
     return {};
+}
+
+// The blood type a name stands for ("O", "A", "B", "AB", case and blanks ignored); none for anything else.
+inline std::optional<BloodType> bloodTypeFromName(const QString& name) {
+    const QString n = name.trimmed();
+    for (BloodType t : kBloodTypes) {
+        if (n.compare(bloodTypeName(t), Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    return std::nullopt;
 }
 
 // Rating codes as the records keep them, one per blood type.

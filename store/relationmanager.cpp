@@ -50,6 +50,7 @@ const QList<Relation>& relationsOf(TableId id) {
         parent(TableId::TimeSheet, "GRP:KEYIDGROUP", "TIM:KEYIDTYPE", "TIM:KEYIDJOBTYPE")};
     static const QList<Relation> timeSheet{
         childOf(TableId::Group, "TIM:KEYIDTYPE", "GRP:KEYIDGROUP", "GRP:KEYID")};
+    static const QList<Relation> none;
     switch (id) {
     case TableId::Food:
         return food;
@@ -63,6 +64,8 @@ const QList<Relation>& relationsOf(TableId id) {
         return recepieGroup;
     case TableId::TimeSheet:
         return timeSheet;
+    case TableId::Member:
+        return none;
     }
     return food;
 }

@@ -98,6 +98,16 @@ std::array<TableDef, kTableCount> buildTables() {
             {key("TIM:DATEKEY", {"TIM:DATE", "TIM:START"}, false, false, "TIM:DateKey"),
              key("TIM:KEYIDTIMESHEET", {"TIM:KEYID"}, true, true, "TIM:KeyIdTimesheet"),
              key("TIM:KEYIDJOBTYPE", {"TIM:KEYIDTYPE"}, false, false, "Type (foreign)")}};
+    // The people of the household, each with the blood type ("O", "A", "B" or "AB") the meals are
+    // judged by. No relation ties it to the other tables.
+    t[6] = {TableId::Member,
+            QStringLiteral("Member"),
+            QStringLiteral("MEM"),
+            QStringLiteral("MEMBER.TPS"),
+            1,
+            {lng("MEM:KEYIDMEMBER"), str("MEM:NAME", 40), str("MEM:BLOODTYPE", 2), memo("MEM:NOTES", 1000)},
+            {key("MEM:KEYID", {"MEM:KEYIDMEMBER"}, true, true, "Member ID"),
+             key("MEM:KEYNAME", {"MEM:NAME"}, false, false, "By Name (sort)")}};
     return t;
 }
 
@@ -174,8 +184,8 @@ const TableDef& tableDef(TableId id) {
 }
 
 const QList<TableId>& allTables() {
-    static const QList<TableId> ids{TableId::Food,       TableId::Group,        TableId::Recepie,
-                                    TableId::RecepieIng, TableId::RecepieGroup, TableId::TimeSheet};
+    static const QList<TableId> ids{TableId::Food,         TableId::Group,     TableId::Recepie, TableId::RecepieIng,
+                                    TableId::RecepieGroup, TableId::TimeSheet, TableId::Member};
     return ids;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The six tables of the program, described as data: fields, keys, files and structure versions.
+// The tables of the program, described as data: fields, keys, files and structure versions.
 
 #include <QList>
 #include <QString>
@@ -7,8 +7,8 @@
 
 namespace nm::store {
 
-enum class TableId { Food, Group, Recepie, RecepieIng, RecepieGroup, TimeSheet };
-inline constexpr int kTableCount = 6;
+enum class TableId { Food, Group, Recepie, RecepieIng, RecepieGroup, TimeSheet, Member };
+inline constexpr int kTableCount = 7;
 
 enum class FieldType { Long, Byte, String, Date, Time, Memo };
 

@@ -19,7 +19,7 @@ struct UpgradeTable {
 };
 
 struct UpgradeRegistration {
-    QList<UpgradeTable> tables; // Food, Group, Recepie, RecepieIng, TimeSheet
+    QList<UpgradeTable> tables; // Food, Group, Recepie, RecepieIng, TimeSheet, Member
 };
 
 // Registers the tables; guarded, so only the first call of a run does it. Returns whether this call did.

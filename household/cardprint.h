@@ -1,0 +1,26 @@
+#pragma once
+// Painting a member's pocket card onto any paged device: the print preview's printer or a PDF writer.
+
+#include "card.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QPagedPaintDevice;
+
+namespace nm::household {
+
+// Gives the device the card's paper, portrait, with the card's margins; false when it refuses them.
+bool setUpCardPage(QPagedPaintDevice& device, CardPaper paper);
+
+// Paints every page of the card; answers the number of pages, 0 when the device could not be painted.
+int paintCard(QPagedPaintDevice& device, const CardContent& card, CardPaper paper, const QString& fontFamily);
+
+// The card as a PDF document; empty, with `error` set, when it could not be made.
+QByteArray cardPdf(const CardContent& card, CardPaper paper, const QString& fontFamily, QString& error);
+
+// Writes the bytes as the file at `path`: the file appears, or an older one is replaced, only once
+// every byte is on disk. False, with `error` in words a user can act on, when that failed.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString& error);
+
+} // namespace nm::household

@@ -1,0 +1,444 @@
+#include "householdmeals.h"
+
+#include "householddata.h"
+
+#include "foods/browsefood.h"
+#include "foods/foodexport.h"
+#include "foods/foodfilter.h"
+#include "foods/foodrows.h"
+#include "foods/statustip.h"
+#include "platform/dialogunits.h"
+#include "platform/export/exportsettings.h"
+#include "platform/messages.h"
+#include "platform/resize.h"
+#include "platform/services.h"
+#include "platform/updateform.h"
+#include "resources/resourcepaths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace nm::household {
+
+using platform::colourFromValue;
+using platform::HPos;
+using platform::HSize;
+using platform::ListCell;
+using platform::ListColumn;
+using platform::VPos;
+using platform::VSize;
+using store::TableId;
+
+namespace {
+
+const QString kRecipeId = QStringLiteral("REC:KEYIDRECEPIE");
+const QString kRecipeName = QStringLiteral("REC:NAME");
+
+// The settings adapter lives as long as the job that uses it, whatever goes first when the window closes.
+class JobSettings : public QObject {
+public:
+    JobSettings(platform::SettingsService& settings, QObject* parent) : QObject(parent), adapter(settings) {}
+    platform::SettingsServiceExportSettings adapter;
+};
+
+qint32 recipeIdOf(const store::ViewRow& row) {
+    return row.primary.integer(kRecipeId);
+}
+
+} // namespace
+
+HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<platform::Session> session,
+                               QWidget* parent)
+    : platform::ListWindow(services, std::move(session), procedure(), parent) {
+    m_icons[int(foods::RatingIcon::Cancel)] = QIcon(res::avoidIcon());
+    m_icons[int(foods::RatingIcon::Ok)] = QIcon(res::benefitIcon());
+    m_icons[int(foods::RatingIcon::Dish)] = QIcon(res::neutralIcon());
+    buildControls();
+
+    platform::ListControl& l = setUpList(TableId::Recepie, m_list, {nullptr, nullptr, nullptr, nullptr, m_close});
+    l.addSortOrder({QStringLiteral("REC:KEYNAME"), kRecipeName, platform::LocatorKind::Step});
+    l.setRowFormatter([this](const store::ViewRow& row, QVector<ListCell>& cells) { formatRow(row, cells); });
+    l.setRowFilter([this](const store::ViewRow& row) { return keeps(row); });
+    l.model().setTipProvider([this](int row, int column) { return tipFor(row, column); });
+    l.setHighlightColours(colourFromValue(kBlack), colourFromValue(kSilver));
+    l.setRowHeightDu(9);
+    connect(&l, &platform::ListControl::highlightChanged, this, &HouseholdMeals::showDetail);
+
+    // Another window or program may have changed members, recipes or foods while this one was in the
+    // background: look again whenever the user comes back to it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now && isAncestorOf(now) && !(old && isAncestorOf(old)))
+            checkForChanges();
+    });
+    reload();
+}
+
+HouseholdMeals::~HouseholdMeals() = default;
+
+void HouseholdMeals::buildControls() {
+    const platform::DialogUnits du(font());
+    setWindowTitle(QStringLiteral("Household Meals"));
+    const QSize minimum = du.size(507, 300);
+    setMinimumSize(minimum);
+    resize(minimum);
+
+    auto button = [&](const QString& name, const QString& text, int x, int w) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setGeometry(du.rect(x, 280, w, 14));
+        return b;
+    };
+
+    m_noAvoid = new QCheckBox(QStringLiteral("Only recipes &no member must avoid"), this);
+    m_noAvoid->setObjectName(QStringLiteral("LOC:NOAVOID"));
+    m_noAvoid->adjustSize();
+    m_noAvoid->move(du.x(8), du.y(6));
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("LOC:COUNT"));
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setGeometry(du.rect(300, 6, 199, 10));
+
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("LIST"));
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setGeometry(du.rect(8, 20, 491, 170));
+    foods::StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
+
+    m_detailGroup = new QGroupBox(QStringLiteral("Details"), this);
+    m_detailGroup->setObjectName(QStringLiteral("GROUPDETAILS"));
+    m_detailGroup->setGeometry(du.rect(8, 194, 491, 80));
+    m_detail = new QPlainTextEdit(this);
+    m_detail->setObjectName(QStringLiteral("LOC:DETAILS"));
+    m_detail->setReadOnly(true);
+    m_detail->setGeometry(du.rect(14, 205, 479, 63));
+
+    m_update = button(QStringLiteral("UPDATEFROMFOODS"), QStringLiteral("&Update from Foods"), 8, 76);
+    m_update->setToolTip(QStringLiteral("Copy the foods' ratings now into the highlighted recipe's ingredients "
+                                        "and store its ratings again"));
+    m_foods = button(QStringLiteral("FOODSFORTABLE"), QStringLiteral("Foods for the &Table"), 90, 76);
+    m_foods->setToolTip(QStringLiteral("The foods that are a Benefit or Neutral for every member's blood type"));
+    m_export = button(QStringLiteral("EXPORT"), QStringLiteral("Print or Export List"), 172, 80);
+    m_close = button(QStringLiteral("CLOSE"), QStringLiteral("Close"), 258, 50);
+
+    QWidget* order[] = {m_list, m_noAvoid, m_detail, m_update, m_foods, m_export, m_close};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(m_noAvoid, &QCheckBox::toggled, this, [this] { refreshList(); });
+    connect(m_update, &QPushButton::clicked, this, &HouseholdMeals::updateFromFoods);
+    connect(m_foods, &QPushButton::clicked, this, [this] { openFoodsForTable(); });
+    connect(m_export, &QPushButton::clicked, this, &HouseholdMeals::showExportMenu);
+
+    platform::ResizeRules& rules = resizeRules();
+    rules.add({m_list, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
+    rules.add({m_count, nullptr, HPos::KeepRight, HSize::Fixed, VPos::KeepTop, VSize::Fixed});
+    rules.add({m_detailGroup, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepBottom, VSize::Fixed});
+    rules.add({m_detail, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepBottom, VSize::Fixed});
+    for (QWidget* w : {m_update, m_foods, m_export, m_close})
+        rules.add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
+}
+
+void HouseholdMeals::setUpColumns() {
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    QVector<ListColumn> columns;
+    columns.append({QStringLiteral("Recipe"), kRecipeName, 150, 60, left, left});
+    for (const Member& m : std::as_const(m_members))
+        columns.append({m.heading(), QString(), 50, 10, left, centred});
+    columns.append({QStringLiteral("Stored ratings"), QString(), 80, 0, left, left});
+    list().setColumns(columns);
+}
+
+void HouseholdMeals::readVerdicts() {
+    // A read that fails has been reported by the store; the list then shows no verdicts.
+    if (!household::readVerdicts(session().store(), m_verdicts).ok())
+        m_verdicts.clear();
+}
+
+std::array<qint64, 4> HouseholdMeals::changeCounts() {
+    store::DataStore& st = session().store();
+    return {st.changeCount(TableId::Member), st.changeCount(TableId::Recepie), st.changeCount(TableId::RecepieIng),
+            st.changeCount(TableId::Food)};
+}
+
+void HouseholdMeals::checkForChanges() {
+    if (changeCounts() != m_seen)
+        reload();
+}
+
+void HouseholdMeals::reload() {
+    const int current = list().currentRow();
+    const qint32 highlighted = current >= 0 ? recipeIdOf(list().model().row(current).record) : 0;
+
+    QVector<Member> members;
+    if (!readMembers(session().store(), members).ok())
+        members.clear();
+    QStringList before, after;
+    for (const Member& m : std::as_const(m_members))
+        before << m.heading();
+    for (const Member& m : std::as_const(members))
+        after << m.heading();
+    m_members = members;
+    if (before != after || list().model().columnCount() == 0)
+        setUpColumns();
+    readVerdicts();
+    m_explanations.clear();
+    m_seen = changeCounts();
+    refreshList();
+
+    // The same recipe stays highlighted, also after the columns were set up afresh.
+    for (int r = 0; highlighted != 0 && r < list().rowCount(); ++r) {
+        if (recipeIdOf(list().model().row(r).record) == highlighted) {
+            list().setCurrentRow(r);
+            break;
+        }
+    }
+    m_foods->setEnabled(tableFilter(m_members).bloodMask() != 0);
+}
+
+void HouseholdMeals::refreshList() {
+    m_recipesRead = 0;
+    list().refresh(platform::Highlight::KeepRecord);
+    const int shown = list().rowCount();
+    m_count->setText(m_noAvoid->isChecked() ? QStringLiteral("%1 of %2 recipes").arg(shown).arg(m_recipesRead)
+                                            : QStringLiteral("%1 recipes").arg(shown));
+    if (shown == 0)
+        showDetail(-1);
+}
+
+bool HouseholdMeals::keeps(const store::ViewRow& row) {
+    ++m_recipesRead;
+    if (!m_noAvoid->isChecked())
+        return true;
+    const auto it = m_verdicts.constFind(recipeIdOf(row));
+    return it == m_verdicts.constEnd() || noMemberMustAvoid(it.value(), m_members);
+}
+
+void HouseholdMeals::formatRow(const store::ViewRow& row, QVector<ListCell>& cells) const {
+    const auto it = m_verdicts.constFind(recipeIdOf(row));
+    const RecipeVerdict none;
+    const RecipeVerdict& verdict = it == m_verdicts.constEnd() ? none : it.value();
+    for (int i = 0; i < m_members.size(); ++i) {
+        const Member& m = m_members.at(i);
+        if (!m.type)
+            continue;
+        // Coloured as the food list colours a rating when the member's blood type is ticked.
+        const foods::RatingCells rc = foods::formatRating(*m.type, verdict.of(*m.type), bloodBit(*m.type));
+        ListCell& cell = cells[memberColumn(i)];
+        cell.text = rc.desc;
+        cell.foreground = colourFromValue(rc.descColours.normalFg);
+        cell.background = colourFromValue(rc.descColours.normalBg);
+        cell.selectedForeground = colourFromValue(rc.descColours.selectedFg);
+        cell.selectedBackground = colourFromValue(rc.descColours.selectedBg);
+        cell.icon = m_icons[std::size_t(rc.icon)];
+    }
+    if (verdict.stale) {
+        ListCell& cell = cells[staleColumn()];
+        cell.text = staleMark();
+        cell.foreground = colourFromValue(kAvoidTextColour);
+    }
+}
+
+const RecipeExplanation* HouseholdMeals::explanationOf(int row) {
+    if (row < 0 || row >= list().rowCount())
+        return nullptr;
+    const qint32 id = recipeIdOf(list().model().row(row).record);
+    auto it = m_explanations.find(id);
+    if (it == m_explanations.end()) {
+        QVector<IngredientLine> lines;
+        if (!readRecipeLines(session().store(), id, lines).ok())
+            return nullptr;
+        it = m_explanations.insert(id, explainRecipe(lines, m_members));
+    }
+    return &it.value();
+}
+
+QString HouseholdMeals::tipFor(int row, int column) {
+    const int member = column - 1;
+    const bool isMember = member >= 0 && member < m_members.size();
+    if (!isMember && column != staleColumn())
+        return {};
+    const RecipeExplanation* e = explanationOf(row);
+    if (!e)
+        return {};
+    if (isMember)
+        return member < e->members.size() ? e->members.at(member).deciding.join(QLatin1Char('\n')) : QString();
+    return e->staleLines.join(QLatin1Char('\n'));
+}
+
+void HouseholdMeals::showDetail(int row) {
+    const RecipeExplanation* e = explanationOf(row);
+    if (!e) {
+        m_update->setEnabled(false);
+        m_detail->setPlainText(m_members.isEmpty() ? QStringLiteral("The household has no members yet: add them "
+                                                                    "with Maintain Household.")
+                                                   : QString());
+        return;
+    }
+    const QString name = list().model().row(row).record.primary.text(kRecipeName);
+    const QString members = m_members.isEmpty()
+                                ? QStringLiteral("The household has no members yet: add them with Maintain Household.")
+                                : detailText(*e, m_members);
+    m_detail->setPlainText(name + QLatin1Char('\n') + members);
+    m_update->setEnabled(e->verdict.stale);
+}
+
+void HouseholdMeals::updateFromFoods() {
+    const int row = list().currentRow();
+    if (row < 0)
+        return;
+    const store::Record& recipe = list().model().row(row).record.primary;
+    const QString name = recipe.text(kRecipeName);
+    const store::Result r = household::updateFromFoods(session().store(), recipe.integer(kRecipeId));
+    if (!r.ok())
+        services().messages->notice(QStringLiteral("Update from Foods"),
+                                    QStringLiteral("The ratings of %1 could not be brought up to date; nothing was "
+                                                   "changed.\nError: %2.")
+                                        .arg(name, r.text));
+    reload();
+}
+
+foods::FilterBoxes HouseholdMeals::tableFilter(const QVector<Member>& members) {
+    foods::FilterBoxes b;
+    b.fbenefit = foods::FilterBoxes::kBenefit;
+    b.fneutral = foods::FilterBoxes::kNeutral;
+    for (const Member& m : members) {
+        if (!m.type)
+            continue;
+        switch (*m.type) {
+        case BloodType::O: b.fo = foods::FilterBoxes::kO; break;
+        case BloodType::A: b.fa = foods::FilterBoxes::kA; break;
+        case BloodType::B: b.fb = foods::FilterBoxes::kB; break;
+        case BloodType::AB: b.fab = foods::FilterBoxes::kAB; break;
+        }
+    }
+    return b;
+}
+
+foods::BrowseFood* HouseholdMeals::openFoodsForTable() {
+    const foods::FilterBoxes boxes = tableFilter(m_members);
+    if (boxes.bloodMask() == 0)
+        return nullptr;
+    auto foodSession = std::make_unique<platform::Session>(*services().messages, session().store().directory());
+    auto* window = qobject_cast<foods::BrowseFood*>(foods::createBrowseFood(services(), std::move(foodSession)));
+    if (!window)
+        return nullptr;
+    window->setFilterBoxes(boxes);
+    // Beside this window: in the frame's document area when it has one.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (QMdiArea* area = sub ? sub->mdiArea() : nullptr) {
+        QMdiSubWindow* foodSub = area->addSubWindow(window);
+        foodSub->setAttribute(Qt::WA_DeleteOnClose);
+        foodSub->setWindowIcon(sub->windowIcon());
+        window->show();
+        foodSub->show();
+        area->setActiveSubWindow(foodSub);
+    } else {
+        window->show();
+        window->activateWindow();
+    }
+    return window;
+}
+
+QString HouseholdMeals::exportSubtitle() const {
+    QStringList headings;
+    for (const Member& m : m_members)
+        headings << m.heading();
+    const QString who = headings.isEmpty() ? QStringLiteral("No members") : headings.join(QStringLiteral(", "));
+    return QStringLiteral("%1: %2").arg(who, m_noAvoid->isChecked() ? QStringLiteral("recipes no member must avoid")
+                                                                    : QStringLiteral("all recipes"));
+}
+
+QVector<platform::ExportColumn> HouseholdMeals::exportColumns() {
+    QVector<platform::ExportColumn> out;
+    for (const ListColumn& c : list().model().columns())
+        out.append({c.header, std::max(c.widthDu / 4, 1), Qt::AlignLeft});
+    return out;
+}
+
+QVector<QStringList> HouseholdMeals::exportRows() {
+    QVector<QStringList> out;
+    const platform::ListModel& model = list().model();
+    out.reserve(model.rows().size());
+    for (const platform::ListRow& row : model.rows()) {
+        QStringList cells;
+        // The name as stored: a document has room for what the list cuts.
+        cells << row.record.primary.text(kRecipeName);
+        for (qsizetype c = 1; c < row.cells.size(); ++c)
+            cells << row.cells.at(c).text;
+        out.append(cells);
+    }
+    return out;
+}
+
+void HouseholdMeals::showExportMenu() {
+    if (m_job || m_exportMenu)
+        return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ExportMenu"));
+    for (const foods::ExportChoice& choice : foods::foodExportChoices()) {
+        QAction* action = menu->addAction(choice.text);
+        const platform::ExportKind kind = choice.kind;
+        connect(action, &QAction::triggered, this, [this, kind] { runExport(kind); });
+    }
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    m_exportMenu = menu;
+    QPoint at = QCursor::pos();
+    const QRect onScreen(m_export->mapToGlobal(QPoint(0, 0)), m_export->size());
+    if (!onScreen.contains(at))
+        at = m_export->mapToGlobal(QPoint(0, m_export->height()));
+    menu->popup(at);
+}
+
+void HouseholdMeals::runExport(platform::ExportKind kind) {
+    if (m_job)
+        return;
+    platform::ExportServices jobServices;
+    jobServices.texts = services().exportTexts ? services().exportTexts : &foods::standardExportTexts();
+    jobServices.messages = services().messages;
+    JobSettings* settings = services().settings ? new JobSettings(*services().settings, this) : nullptr;
+    if (settings)
+        jobServices.settings = &settings->adapter;
+    auto* job = new platform::ExportJob(kind, jobServices, this);
+    if (settings)
+        settings->setParent(job);
+    m_job = job;
+
+    platform::ExportOptions options = foods::foodExportOptions();
+    options.procName = QStringLiteral("HouseholdMeals:VOX6");
+    job->setOptions(options);
+    job->setRows(std::make_unique<platform::VectorRowSource>(exportRows()));
+    job->setName(procedure());
+    for (const platform::ExportColumn& column : exportColumns())
+        job->addColumn(column);
+    job->addTitle(QStringLiteral("Nutrimap household meals"));
+    job->addTitle(exportSubtitle());
+    job->setPrintFont(font());
+    QPointer<HouseholdMeals> self(this);
+    job->run([self](const platform::ExportResult& result) {
+        if (!self)
+            return;
+        self->m_job = nullptr;
+        emit self->exportFinished(result);
+    });
+}
+
+QWidget* createHouseholdMeals(platform::Services& services, std::unique_ptr<platform::Session> session) {
+    auto* window = new HouseholdMeals(services, std::move(session));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+} // namespace nm::household

@@ -1,0 +1,101 @@
+#pragma once
+// Which dishes suit the household: a member's rating of a recipe is the worst rating that any of its
+// ingredients' foods has now for the member's blood type (Avoid worse than Neutral worse than Benefit,
+// N/A not counted), the same rule the recipe form folds its stored copies by. An ingredient whose copy of
+// its food's ratings differs from the food's ratings now makes the recipe's stored ratings out of date.
+// No widgets and no store here, so tables of cases can test it all.
+
+#include "store/ratings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace nm::household {
+
+struct Member {
+    qint32 id = 0;
+    QString name;
+    std::optional<BloodType> type; // none when the record holds no blood type the program knows
+
+    // The member's column heading: "Anna (O)", or "Anna (?)" without a blood type.
+    QString heading() const;
+};
+
+// One recipe's verdict for all four blood types.
+struct RecipeVerdict {
+    // By BloodType index: rating::Avoid, Neutral or Benefit, or 0 when no ingredient is rated.
+    std::array<std::uint8_t, 4> worst{};
+    bool stale = false;
+
+    std::uint8_t of(BloodType t) const { return worst[std::size_t(index(t))]; }
+    bool operator==(const RecipeVerdict&) const = default;
+};
+
+// The ratings an ingredient counts with: its food's ratings now, or, when the food no longer exists,
+// the copy it keeps (the only ratings left for it).
+inline const BloodCodes& countedCodes(const BloodCodes& current, const BloodCodes& copied, bool foodFound) {
+    return foodFound ? current : copied;
+}
+
+// An ingredient whose food still exists and was rated otherwise since it was chosen.
+inline bool isStale(const BloodCodes& current, const BloodCodes& copied, bool foodFound) {
+    return foodFound && current != copied;
+}
+
+// The worse of the verdict so far and one more code. Codes that are no rating (N/A, or a value no form
+// writes) leave the verdict as it is.
+inline std::uint8_t worse(std::uint8_t verdict, std::uint8_t code) {
+    if (code != rating::Avoid && code != rating::Neutral && code != rating::Benefit)
+        return verdict;
+    return verdict == 0 || code < verdict ? code : verdict;
+}
+
+// Adds one ingredient line to a recipe's verdict.
+inline void foldLine(RecipeVerdict& v, const BloodCodes& current, const BloodCodes& copied, bool foodFound) {
+    const BloodCodes& codes = countedCodes(current, copied, foodFound);
+    for (std::size_t i = 0; i < v.worst.size(); ++i)
+        v.worst[i] = worse(v.worst[i], codes[i]);
+    if (isStale(current, copied, foodFound))
+        v.stale = true;
+}
+
+// The switch "only recipes no member must avoid".
+bool noMemberMustAvoid(const RecipeVerdict& verdict, const QVector<Member>& members);
+
+// An ingredient line of one recipe, for the explanations.
+struct IngredientLine {
+    QString foodName;
+    bool foodFound = true;
+    BloodCodes current{}; // the food's ratings now
+    BloodCodes copied{};  // the ratings the line keeps
+};
+
+// "Wheat bread: Avoid for B".
+QString decidingText(const QString& foodName, std::uint8_t code, BloodType type);
+// What a line without a food is called in the explanations.
+QString missingFoodName();
+
+struct MemberExplanation {
+    std::uint8_t verdict = 0;
+    QStringList deciding; // for Avoid and Neutral: each ingredient that decides it, once, in line order
+};
+
+struct RecipeExplanation {
+    RecipeVerdict verdict;
+    QVector<MemberExplanation> members; // in the order of the members given
+    QStringList staleLines;             // "Wheat bread: now Avoid for B (was Neutral)", in line order
+};
+
+RecipeExplanation explainRecipe(const QVector<IngredientLine>& lines, const QVector<Member>& members);
+
+// The detail pane's text for one recipe.
+QString detailText(const RecipeExplanation& explanation, const QVector<Member>& members);
+
+// The mark of a recipe whose stored ratings are out of date.
+QString staleMark();
+
+} // namespace nm::household
