@@ -93,7 +93,10 @@ QVector<QVector<CardEntry>> paginate(const QVector<CardEntry>& entries, double p
             used += e.height;
             continue;
         }
-        if (!page.isEmpty() && used + e.height > pageHeight) {
+        // A page that holds only this group's heading keeps the food, however high: the heading stays
+        // with it.
+        const bool onlyHeading = page.size() == 1 && page.first().heading;
+        if (!page.isEmpty() && !onlyHeading && used + e.height > pageHeight) {
             newPage();
             if (group) {
                 page.append({continuedHeading(group->text), true, group->height});

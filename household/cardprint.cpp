@@ -37,6 +37,9 @@ QFont fontOf(const QString& family, double points, bool bold) {
     QFont f(family);
     f.setPointSizeF(points);
     f.setBold(bold);
+    // No ligatures, so the PDF's text reads back (and is found by a search) as it was written:
+    // "Benefit", not "Bene\uFB01t".
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -140,7 +143,7 @@ int paintCard(QPagedPaintDevice& device, const CardContent& card, CardPaper pape
         if (pages > 1) {
             p.setFont(bodyFont);
             p.drawText(QRectF(0, height - bodyFm.height(), width, bodyFm.height()), Qt::AlignRight,
-                       QStringLiteral("%1 / %2").arg(page + 1).arg(pages));
+                       QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages));
         }
     }
     return p.end() ? pages : 0;

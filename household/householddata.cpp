@@ -54,7 +54,7 @@ Result readMembers(store::DataStore& store, QVector<Member>& out) {
     return r;
 }
 
-Result readVerdicts(store::DataStore& store, QHash<qint32, RecipeVerdict>& out) {
+Result readVerdicts(store::DataStore& store, VerdictTable& out) {
     out.clear();
     const Result r = store::readIngredientRatings(store, [&out](const store::IngredientRating& line) {
         foldLine(out[line.recipe], line.current, line.copied, line.foodFound);

@@ -19,7 +19,7 @@ store::Result readMembers(store::DataStore& store, QVector<Member>& out);
 
 // Every recipe's verdict, by recipe ID, from one pass over the ingredient lines and one over the foods.
 // A recipe without ingredient lines has none.
-store::Result readVerdicts(store::DataStore& store, QHash<qint32, RecipeVerdict>& out);
+store::Result readVerdicts(store::DataStore& store, VerdictTable& out);
 
 // One recipe's ingredient lines with their foods, in the order of its ingredient list.
 store::Result readRecipeLines(store::DataStore& store, qint32 recipe, QVector<IngredientLine>& out);

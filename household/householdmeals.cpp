@@ -68,6 +68,8 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
 
     platform::ListControl& l = setUpList(TableId::Recepie, m_list, {nullptr, nullptr, nullptr, nullptr, m_close});
     l.addSortOrder({QStringLiteral("REC:KEYNAME"), kRecipeName, platform::LocatorKind::Step});
+    // The list shows a recipe's name only: its method and the rest are not read for every row.
+    l.setFields({kRecipeId, kRecipeName});
     l.setRowFormatter([this](const store::ViewRow& row, QVector<ListCell>& cells) { formatRow(row, cells); });
     l.setRowFilter([this](const store::ViewRow& row) { return keeps(row); });
     l.model().setTipProvider([this](int row, int column) { return tipFor(row, column); });
@@ -159,6 +161,21 @@ void HouseholdMeals::setUpColumns() {
         columns.append({m.heading(), QString(), 50, 10, left, centred});
     columns.append({QStringLiteral("Stored ratings"), QString(), 80, 0, left, left});
     list().setColumns(columns);
+
+    // A cell depends only on the blood type and the code: colour it as the food list colours a rating
+    // cell of a ticked blood type.
+    for (BloodType t : kBloodTypes) {
+        for (std::uint8_t code = 0; code < m_cells[0].size(); ++code) {
+            const foods::RatingCells rc = foods::formatRating(t, code, bloodBit(t));
+            ListCell& cell = m_cells[std::size_t(index(t))][code];
+            cell.text = rc.desc;
+            cell.foreground = colourFromValue(rc.descColours.normalFg);
+            cell.background = colourFromValue(rc.descColours.normalBg);
+            cell.selectedForeground = colourFromValue(rc.descColours.selectedFg);
+            cell.selectedBackground = colourFromValue(rc.descColours.selectedBg);
+            cell.icon = m_icons[std::size_t(rc.icon)];
+        }
+    }
 }
 
 void HouseholdMeals::readVerdicts() {
@@ -222,27 +239,18 @@ bool HouseholdMeals::keeps(const store::ViewRow& row) {
     ++m_recipesRead;
     if (!m_noAvoid->isChecked())
         return true;
-    const auto it = m_verdicts.constFind(recipeIdOf(row));
-    return it == m_verdicts.constEnd() || noMemberMustAvoid(it.value(), m_members);
+    const RecipeVerdict* verdict = m_verdicts.find(recipeIdOf(row));
+    return !verdict || noMemberMustAvoid(*verdict, m_members);
 }
 
 void HouseholdMeals::formatRow(const store::ViewRow& row, QVector<ListCell>& cells) const {
-    const auto it = m_verdicts.constFind(recipeIdOf(row));
     const RecipeVerdict none;
-    const RecipeVerdict& verdict = it == m_verdicts.constEnd() ? none : it.value();
+    const RecipeVerdict* found = m_verdicts.find(recipeIdOf(row));
+    const RecipeVerdict& verdict = found ? *found : none;
     for (int i = 0; i < m_members.size(); ++i) {
         const Member& m = m_members.at(i);
-        if (!m.type)
-            continue;
-        // Coloured as the food list colours a rating when the member's blood type is ticked.
-        const foods::RatingCells rc = foods::formatRating(*m.type, verdict.of(*m.type), bloodBit(*m.type));
-        ListCell& cell = cells[memberColumn(i)];
-        cell.text = rc.desc;
-        cell.foreground = colourFromValue(rc.descColours.normalFg);
-        cell.background = colourFromValue(rc.descColours.normalBg);
-        cell.selectedForeground = colourFromValue(rc.descColours.selectedFg);
-        cell.selectedBackground = colourFromValue(rc.descColours.selectedBg);
-        cell.icon = m_icons[std::size_t(rc.icon)];
+        if (m.type)
+            cells[memberColumn(i)] = m_cells[std::size_t(index(*m.type))][verdict.of(*m.type)];
     }
     if (verdict.stale) {
         ListCell& cell = cells[staleColumn()];

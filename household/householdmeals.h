@@ -106,7 +106,9 @@ private:
 
     std::array<QIcon, 4> m_icons; // by the food list's icon numbers; 0 stays null
     QVector<Member> m_members;
-    QHash<qint32, RecipeVerdict> m_verdicts;
+    VerdictTable m_verdicts;
+    // The member cells by blood type and code (0 to 4), worked out once per set of members.
+    std::array<std::array<platform::ListCell, 5>, 4> m_cells;
     QHash<qint32, RecipeExplanation> m_explanations; // read when first wanted, until the next reload
     std::array<qint64, 4> m_seen{};                  // change counts of the tables read
     int m_recipesRead = 0;                           // recipes the last load read, before the switch

@@ -7,12 +7,14 @@
 
 #include "store/ratings.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace nm::household {
 
@@ -62,6 +64,24 @@ inline void foldLine(RecipeVerdict& v, const BloodCodes& current, const BloodCod
     if (isStale(current, copied, foodFound))
         v.stale = true;
 }
+
+// Verdicts by recipe ID: a plain array while the IDs are dense, as auto-numbering keeps them, so that
+// folding tens of thousands of lines looks nothing up in a hash.
+class VerdictTable {
+public:
+    // The recipe's verdict, blank when the recipe has none yet.
+    RecipeVerdict& operator[](qint32 recipe);
+    const RecipeVerdict* find(qint32 recipe) const;
+    qsizetype size() const { return m_count; }
+    void clear();
+
+private:
+    static constexpr qint32 kDenseLimit = 1 << 22;
+    std::vector<RecipeVerdict> m_dense;
+    std::vector<bool> m_has;
+    QHash<qint32, RecipeVerdict> m_sparse;
+    qsizetype m_count = 0;
+};
 
 // The switch "only recipes no member must avoid".
 bool noMemberMustAvoid(const RecipeVerdict& verdict, const QVector<Member>& members);

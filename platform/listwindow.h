@@ -75,6 +75,8 @@ public:
     // Rows whose field equals the value; new records are primed with it. An empty field clears.
     void setRange(const QString& field, const QVariant& value);
     store::Result setFilter(const QString& expression);         // takes effect at the next refresh
+    // The fields the rows read; the highlighted record is always read whole into the buffer.
+    void setFields(const QStringList& fields) { m_storeView->setFields(fields); }
     void setButtons(const ListButtons& buttons);
     // Plain (None), picking (Select) or view-only (View); fixed while the list is open.
     void setMode(Request mode);

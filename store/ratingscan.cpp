@@ -12,11 +12,6 @@ namespace nm::store {
 
 namespace {
 
-// Byte fields keep the low byte of whatever another tool may have stored, as a record buffer does.
-std::uint8_t byteAt(const sql::Statement& st, int col) {
-    return static_cast<std::uint8_t>(st.int64(col) & 0xFF);
-}
-
 // The foods' ratings by food ID: a plain array while the IDs are dense, as auto-numbering keeps them.
 class FoodRatings {
 public:
@@ -48,6 +43,65 @@ private:
     QHash<qint32, BloodCodes> m_sparse;
 };
 
+// What the scan's SQL functions work on while their statement runs.
+struct ScanState {
+    FoodRatings foods;
+    const std::function<void(const IngredientRating&)>* each = nullptr;
+    IngredientRating line;
+};
+
+// Byte fields keep the low byte of whatever another tool may have stored, as a record buffer does.
+std::uint8_t byteOf(sqlite3_value* v) {
+    return static_cast<std::uint8_t>(sqlite3_value_int64(v) & 0xFF);
+}
+
+void foodStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    auto* state = static_cast<ScanState*>(sqlite3_user_data(ctx));
+    state->foods.add(static_cast<qint32>(sqlite3_value_int64(v[0])),
+                     {byteOf(v[1]), byteOf(v[2]), byteOf(v[3]), byteOf(v[4])});
+}
+
+void lineStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    auto* state = static_cast<ScanState*>(sqlite3_user_data(ctx));
+    IngredientRating& line = state->line;
+    line.recipe = static_cast<qint32>(sqlite3_value_int64(v[0]));
+    line.food = static_cast<qint32>(sqlite3_value_int64(v[1]));
+    line.copied = {byteOf(v[2]), byteOf(v[3]), byteOf(v[4]), byteOf(v[5])};
+    // A line without a food (ID 0) finds none, as the ingredient list's lookup does.
+    const BloodCodes* current = line.food != 0 ? state->foods.find(line.food) : nullptr;
+    line.foodFound = current != nullptr;
+    line.current = current ? *current : BloodCodes{};
+    (*state->each)(line);
+}
+
+void noResult(sqlite3_context* ctx) {
+    sqlite3_result_null(ctx);
+}
+
+// Runs `select`, whose one column is the aggregate `function` (taking `args` arguments) over a whole
+// file: every row goes to `step` inside SQLite, so no row travels back through the statement, which
+// makes the pass several times quicker than stepping through the rows. The function exists only
+// while the statement runs.
+Result aggregate(sqlite3* db, const char* function, int args,
+                 void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state, const QString& select) {
+    int rc = sqlite3_create_function_v2(db, function, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, &state, nullptr, step,
+                                        noResult, nullptr);
+    if (rc != SQLITE_OK)
+        return sql::failure(db, rc);
+    {
+        sql::Statement st(db, select);
+        rc = st.ok() ? st.step() : st.prepareCode();
+    }
+    sqlite3_create_function_v2(db, function, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, nullptr,
+                               nullptr, nullptr);
+    return rc == SQLITE_ROW ? Result::success() : sql::failure(db, rc);
+}
+
+// Keeps the pages of a file that is read whole in memory between reads, as long as nobody changes it.
+void cacheWhole(sqlite3* db, TableId id) {
+    sql::exec(db, QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".cache_size = -16384"));
+}
+
 } // namespace
 
 Result readIngredientRatings(DataStore& store, const std::function<void(const IngredientRating&)>& each) {
@@ -57,39 +111,27 @@ Result readIngredientRatings(DataStore& store, const std::function<void(const In
     if (!r.ok())
         return r;
     sqlite3* db = store.connection();
+    cacheWhole(db, TableId::Food);
+    cacheWhole(db, TableId::RecepieIng);
 
     // Both files are read straight through (NOT INDEXED): walking a key would look every row up again.
-    FoodRatings foods;
-    {
-        sql::Statement st(db, QLatin1String("SELECT KEYIDFOOD, BLOODO, BLOODA, BLOODB, BLOODAB FROM ") +
-                                  sql::tableRef(TableId::Food) + QLatin1String(" NOT INDEXED WHERE KEYIDFOOD <> 0"));
-        if (!st.ok())
-            return sql::failure(db, st.prepareCode());
-        int rc;
-        while ((rc = st.step()) == SQLITE_ROW)
-            foods.add(static_cast<qint32>(st.int64(0)),
-                      {byteAt(st, 1), byteAt(st, 2), byteAt(st, 3), byteAt(st, 4)});
-        if (rc != SQLITE_DONE)
-            return sql::failure(db, rc);
-    }
-    sql::Statement st(db, QLatin1String("SELECT KEYIDRECEPIE, KEYIDFOOD, BLOODO, BLOODA, BLOODB, BLOODAB FROM ") +
-                              sql::tableRef(TableId::RecepieIng) +
-                              QLatin1String(" NOT INDEXED WHERE KEYIDRECEPIE <> 0"));
-    if (!st.ok())
-        return sql::failure(db, st.prepareCode());
-    IngredientRating line;
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-        line.recipe = static_cast<qint32>(st.int64(0));
-        line.food = static_cast<qint32>(st.int64(1));
-        line.copied = {byteAt(st, 2), byteAt(st, 3), byteAt(st, 4), byteAt(st, 5)};
-        // A line without a food (ID 0) finds none, as the ingredient list's lookup does.
-        const BloodCodes* current = line.food != 0 ? foods.find(line.food) : nullptr;
-        line.foodFound = current != nullptr;
-        line.current = current ? *current : BloodCodes{};
-        each(line);
-    }
-    return rc == SQLITE_DONE ? Result::success() : sql::failure(db, rc);
+    // Both reads run in one transaction, so the lines meet the foods as they were at one moment.
+    ScanState state;
+    state.each = &each;
+    const bool own = !store.inTransaction();
+    if (own && sql::exec(db, QStringLiteral("BEGIN")) != SQLITE_OK)
+        return sql::failure(db, sqlite3_errcode(db));
+    r = aggregate(db, "nm_food_ratings", 5, foodStep, state,
+                  QLatin1String("SELECT nm_food_ratings(KEYIDFOOD, BLOODO, BLOODA, BLOODB, BLOODAB) FROM ") +
+                      sql::tableRef(TableId::Food) + QLatin1String(" NOT INDEXED WHERE KEYIDFOOD <> 0"));
+    if (r.ok())
+        r = aggregate(db, "nm_line_ratings", 6, lineStep, state,
+                      QLatin1String("SELECT nm_line_ratings(KEYIDRECEPIE, KEYIDFOOD, BLOODO, BLOODA, BLOODB, BLOODAB) "
+                                    "FROM ") +
+                          sql::tableRef(TableId::RecepieIng) + QLatin1String(" NOT INDEXED WHERE KEYIDRECEPIE <> 0"));
+    if (own)
+        sql::exec(db, QStringLiteral("COMMIT")); // nothing was written: ending the read cannot fail it
+    return r;
 }
 
 } // namespace nm::store

@@ -50,7 +50,18 @@ Result View::load(QVector<ViewRow>& rows) {
         return r;
 
     const TableDef& t = tableDef(m_table);
-    QString text = QLatin1String("SELECT p.rowid, ") + sql::columnList(t, QStringLiteral("p"));
+    // The record positions the selected columns go to; every field when no projection is set.
+    QList<int> read;
+    QStringList columns;
+    for (const QString& f : m_fields) {
+        const int i = t.fieldIndex(f);
+        if (i < 0)
+            return Result::failure(ErrorCode::Other, QStringLiteral("unknown field %1").arg(f));
+        read << i;
+        columns << QLatin1String("p.") + sql::quoted(t.fields.at(i).column());
+    }
+    QString text = QLatin1String("SELECT p.rowid, ") +
+                   (read.isEmpty() ? sql::columnList(t, QStringLiteral("p")) : columns.join(QLatin1String(", ")));
     const TableDef* jt = m_join ? &tableDef(*m_join) : nullptr;
     if (jt)
         text += QLatin1String(", j.rowid, ") + sql::columnList(*jt, QStringLiteral("j"));
@@ -109,11 +120,18 @@ Result View::load(QVector<ViewRow>& rows) {
     if (!st.ok())
         return sql::failure(db, st.prepareCode());
     st.bindAll(params);
-    const int n = static_cast<int>(t.fields.size());
+    const int n = read.isEmpty() ? static_cast<int>(t.fields.size()) : static_cast<int>(read.size());
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         ViewRow row{Record(m_table), std::nullopt};
-        sql::readRecord(st, 1, row.primary);
+        if (read.isEmpty()) {
+            sql::readRecord(st, 1, row.primary);
+        } else {
+            for (int c = 0; c < read.size(); ++c) {
+                const int i = read.at(c);
+                row.primary.setValue(i, t.fields.at(i).isText() ? QVariant(st.text(c + 1)) : QVariant(st.int64(c + 1)));
+            }
+        }
         row.primary.setRowId(st.int64(0));
         if (jt && !st.isNull(n + 1)) {
             row.joined.emplace(*m_join);

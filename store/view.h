@@ -28,6 +28,9 @@ public:
     // Parsed into a tree over known field names; unknown fields or malformed text give BadExpression
     // with a text naming what was refused, and leave the previous filter in place.
     Result setFilter(const QString& expression);
+    // Reads only these fields of the table (the rest stay blank or zero), for a list that shows a few
+    // fields of wide records; empty reads every field.
+    void setFields(QStringList fields) { m_fields = std::move(fields); }
     void setKey(QString keyName);
     QString key() const { return m_key; }
 
@@ -43,6 +46,7 @@ private:
     QString m_joinThis, m_joinOther;
     QString m_rangeField;
     QVariant m_rangeValue;
+    QStringList m_fields;
     QString m_filterSql;
     QVariantList m_filterParams;
 };

@@ -114,6 +114,9 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
         {"&Recipes and Lists", "Browse &Recipe List", "RECIPIESBROWSERECEPIELIST", ""},
         {"&Recipes and Lists", "Browse &Food List", "LISTANDMAINTAINMAINTAINFOODLIST", ""},
         {"&Recipes and Lists", "Maintain Food &Group List", "BROWSEMAINTAINJOBSLIST", ""},
+        {"&Recipes and Lists", "Household &Meals", "HOUSEHOLDMEALS", "Which recipes suit every member of the household"},
+        {"&Recipes and Lists", "Maintain &Household", "BROWSEMAINTAINHOUSEHOLD",
+         "The members of the household and their blood types"},
         {"&Window", "T&ile", "TILE", "Make all open windows visible"},
         {"&Window", "&Cascade", "CASCADE", "Stack all open windows"},
         {"&Window", "&Arrange Icons", "ARRANGE", "Align all window icons"},
@@ -157,7 +160,8 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
     EXPECT_EQ(shape(menuNamed(QStringLiteral("&Recipes and Lists"))),
               QStringList({QStringLiteral("RECIPIESBROWSERECEPIELIST"), QStringLiteral("-"),
                            QStringLiteral("LISTANDMAINTAINMAINTAINFOODLIST"), QStringLiteral("-"),
-                           QStringLiteral("BROWSEMAINTAINJOBSLIST")}));
+                           QStringLiteral("BROWSEMAINTAINJOBSLIST"), QStringLiteral("-"),
+                           QStringLiteral("HOUSEHOLDMEALS"), QStringLiteral("BROWSEMAINTAINHOUSEHOLD")}));
     EXPECT_EQ(shape(menuNamed(QStringLiteral("&Help"))),
               QStringList({QStringLiteral("HELPINDEX"), QStringLiteral("-"), QStringLiteral("HELPABOUT")}));
 }
@@ -234,6 +238,28 @@ TEST_F(MainTest, EachListOpensInASessionOfItsOwnInsideTheFrame) {
 
     windows.at(0)->close();
     QTRY_VERIFY(lists.at(0).isNull()); // the window and its session are gone
+}
+
+TEST_F(MainTest, HouseholdEntriesOpenTheirWindowsInTheFrame) {
+    QStringList opened;
+    auto launcher = [&](const char* caption) {
+        return [&opened, caption](platform::Services&, std::unique_ptr<platform::Session> session) -> QWidget* {
+            opened << QString::fromLatin1(caption);
+            return new FakeList(std::move(session), QString::fromLatin1(caption));
+        };
+    };
+    launchers.meals = launcher("Household Meals");
+    launchers.members = launcher("Browse Household Members");
+    Main withHousehold(program.services, firstSession, launchers);
+    withHousehold.setSplashOnOpen(false);
+    withHousehold.open();
+    withHousehold.findChild<QAction*>(QStringLiteral("HOUSEHOLDMEALS"))->trigger();
+    withHousehold.findChild<QAction*>(QStringLiteral("BROWSEMAINTAINHOUSEHOLD"))->trigger();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("Household Meals"), QStringLiteral("Browse Household Members")}));
+    const QList<QMdiSubWindow*> windows = withHousehold.mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows.at(0)->widget()->windowTitle(), QStringLiteral("Household Meals"));
+    EXPECT_EQ(windows.at(1)->widget()->windowTitle(), QStringLiteral("Browse Household Members"));
 }
 
 TEST_F(MainTest, TilingWindowsThatCannotShrinkKeepsTheFrameSize) {

@@ -221,8 +221,14 @@ TEST_F(Managers, RelationsAreRegisteredInOrderAndOpeningReadiesEveryTable) {
     EXPECT_FALSE(ing.at(1).restrictOnDelete);
 
     ASSERT_TRUE(st->relation(TableId::RecepieIng).open().ok());
-    for (TableId id : allTables())
-        EXPECT_TRUE(st->table(id).readied()) << tableDef(id).label.toStdString();
+    for (TableId id : allTables()) {
+        // The household's members have no relation to the other six tables.
+        if (id != TableId::Member) {
+            EXPECT_TRUE(st->table(id).readied()) << tableDef(id).label.toStdString();
+        }
+    }
+    EXPECT_TRUE(st->relation(TableId::Member).relations().isEmpty());
+    EXPECT_FALSE(st->table(TableId::Member).readied());
     // Readied tables open their files when first used.
     EXPECT_FALSE(st->table(TableId::TimeSheet).isOpen());
 }

@@ -17,7 +17,8 @@ QString s(const char* t) {
 TEST(Tables, RecordSizesFollowFromTheFieldLists) {
     const QList<std::pair<TableId, int>> sizes{{TableId::Food, 92},          {TableId::Group, 74},
                                                {TableId::Recepie, 258},      {TableId::RecepieIng, 157},
-                                               {TableId::RecepieGroup, 124}, {TableId::TimeSheet, 28}};
+                                               {TableId::RecepieGroup, 124}, {TableId::TimeSheet, 28},
+                                               {TableId::Member, 46}};
     for (const auto& [id, size] : sizes)
         EXPECT_EQ(tableDef(id).recordSize(), size) << tableDef(id).label.toStdString();
 }
@@ -48,7 +49,8 @@ TEST(Tables, FilesLabelsPrefixesAndVersions) {
     EXPECT_EQ(
         got.join(QLatin1String("; ")),
         s("Food FOO FOOD.TPS 4; Group GRP GROUP.TPS 3; Recepie REC RECEPIE.TPS 3; "
-          "RecepieIng REI RECEPIEI.TPS 3; RecepieGroup REG RECEPIEG.TPS 0; TimeSheet TIM TIMESHEE.TPS 5"));
+          "RecepieIng REI RECEPIEI.TPS 3; RecepieGroup REG RECEPIEG.TPS 0; TimeSheet TIM TIMESHEE.TPS 5; "
+          "Member MEM MEMBER.TPS 1"));
 }
 
 TEST(Tables, KeysInOrderWithDescriptionsUniquenessAndNumbering) {
@@ -77,7 +79,9 @@ TEST(Tables, KeysInOrderWithDescriptionsUniquenessAndNumbering) {
                 "REG:KEYGROUPNAME(REG:NAME,REG:DESCRIPTION) \"Name (sort)\"\n"
                 "TIM:DATEKEY(TIM:DATE,TIM:START) \"TIM:DateKey\"\n"
                 "TIM:KEYIDTIMESHEET(TIM:KEYID) unique auto \"TIM:KeyIdTimesheet\"\n"
-                "TIM:KEYIDJOBTYPE(TIM:KEYIDTYPE) \"Type (foreign)\""));
+                "TIM:KEYIDJOBTYPE(TIM:KEYIDTYPE) \"Type (foreign)\"\n"
+                "MEM:KEYID(MEM:KEYIDMEMBER) unique auto \"Member ID\"\n"
+                "MEM:KEYNAME(MEM:NAME) \"By Name (sort)\""));
 }
 
 TEST(Tables, FieldNamesAreFoundInTheMixedCaseOfFilters) {

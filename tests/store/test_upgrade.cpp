@@ -153,7 +153,7 @@ TEST_F(Upgrade, RecepieGroupIsNotRegisteredSoAForeignLayoutIsRefused) {
     EXPECT_EQ(bytes(s("RECEPIEG.TPS")), before);
 }
 
-TEST(UpgradeRegistration, FiveTablesWithTheirVersionsRegisteredOncePerRun) {
+TEST(UpgradeRegistration, EveryTableButRecepieGroupRegisteredWithItsVersionOncePerRun) {
     registerUpgradeService();
     EXPECT_FALSE(registerUpgradeService()); // the guard: a second call does nothing
     const UpgradeRegistration& r = upgradeRegistration();
@@ -162,6 +162,6 @@ TEST(UpgradeRegistration, FiveTablesWithTheirVersionsRegisteredOncePerRun) {
         got << QStringLiteral("%1 %2 %3 %4").arg(t.fileName, t.label, t.prefix).arg(t.version);
     EXPECT_EQ(got, (QStringList{s("FOOD.TPS Food FOO 4"), s("GROUP.TPS Group GRP 3"),
                                 s("RECEPIE.TPS Recepie REC 3"), s("RECEPIEI.TPS RecepieIng REI 3"),
-                                s("TIMESHEE.TPS TimeSheet TIM 5")}));
+                                s("TIMESHEE.TPS TimeSheet TIM 5"), s("MEMBER.TPS Member MEM 1")}));
     EXPECT_FALSE(isRegisteredForUpgrade(TableId::RecepieGroup));
 }

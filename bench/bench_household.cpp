@@ -1,0 +1,282 @@
+// Household Meals speed with 5 members, 2 000 recipes of 20 ingredient lines each and 10 000 foods:
+//  (a) the bare read of the recipe view (Recepie in name order, every field), as the recipe list reads it;
+//  (b) the window opened: built, members read, every recipe's verdict worked out, the recipes read and
+//      formatted, shown;
+//  (c) its refresh: members, verdicts and recipes read again and formatted, the highlight kept;
+//  (d) the switch "only recipes no member must avoid" clicked: the recipes read again and left out.
+// (b), (c) and (d) are given against (a) measured in the same run; the goal is at most 2.
+
+#include "household/householddata.h"
+#include "household/householdmeals.h"
+#include "platform/messages.h"
+#include "platform/session.h"
+#include "platform/updateform.h"
+#include "recipes/ingredienttexts.h"
+#include "recipes/recipefold.h"
+#include "store/datastore.h"
+#include "store/relationmanager.h"
+#include "store/tablemanager.h"
+#include "store/view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace nm;
+using store::TableId;
+
+namespace {
+
+constexpr int kFoods = 10000;
+constexpr int kRecipes = 2000;
+constexpr int kLines = 20;
+const int kRatings[] = {4, 2, 1, 0};
+const char* kMembers[][2] = {{"Anna", "O"}, {"Ben", "A"}, {"Cleo", "AB"}, {"Dan", "O"}, {"Eva", "B"}};
+
+class Quiet : public platform::MessageService {
+public:
+    void notice(const QString& t, const QString& x) override { report("notice", t, x); }
+    bool askYesNo(const QString& t, const QString& x) override {
+        report("question", t, x);
+        return false;
+    }
+    platform::Answer askYesNoCancel(const QString& t, const QString& x, platform::Answer d) override {
+        report("question", t, x);
+        return d;
+    }
+    void fatal(const QString& t, const QString& x) override { report("fatal", t, x); }
+
+private:
+    static void report(const char* kind, const QString& t, const QString& x) {
+        std::fprintf(stderr, "%s: %s: %s\n", kind, t.toUtf8().constData(), x.toUtf8().constData());
+    }
+};
+
+Quiet& messages() {
+    static Quiet q;
+    return q;
+}
+
+platform::Services& services() {
+    static platform::Services s;
+    s.messages = &messages();
+    return s;
+}
+
+// Mostly Benefit and Neutral, so that a fair share of the recipes suits everyone.
+BloodCodes codesOf(quint32 u) {
+    auto pick = [](quint32 v) { return static_cast<std::uint8_t>(kRatings[(v % 64) == 0 ? 2 : (v % 64) == 1 ? 3 : v % 2]); };
+    return {pick(u >> 3), pick(u >> 8), pick(u >> 13), pick(u >> 18)};
+}
+
+// The generated files, made once per run. One food in fifty was rated again after the recipes were
+// written, so some recipes are out of date, as in a household's own files.
+QTemporaryDir& dataDir() {
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (made)
+        return dir;
+    made = true;
+    store::DataStore st(messages(), dir.path());
+    store::TableManager& food = st.table(TableId::Food);
+    store::TableManager& recipe = st.table(TableId::Recepie);
+    store::TableManager& line = st.table(TableId::RecepieIng);
+    store::TableManager& member = st.table(TableId::Member);
+    for (TableId id : {TableId::Food, TableId::Recepie, TableId::RecepieIng, TableId::Member})
+        st.table(id).open();
+    st.begin();
+    auto hashOf = [](int i) { return static_cast<quint32>(i) * 2654435761u; };
+    for (int i = 0; i < kFoods; ++i) {
+        BloodCodes c = codesOf(hashOf(i));
+        if (i % 50 == 0)
+            c[0] = c[0] == 1 ? 4 : 1;
+        store::Record& r = food.buffer();
+        r.clear();
+        r.setInteger(QStringLiteral("FOO:KEYIDFOOD"), i + 1);
+        r.setText(QStringLiteral("FOO:NAME"), QStringLiteral("Food %1").arg(hashOf(i) % 100000, 5, 10, QLatin1Char('0')));
+        r.setInteger(QStringLiteral("FOO:BLOODO"), c[0]);
+        r.setInteger(QStringLiteral("FOO:BLOODA"), c[1]);
+        r.setInteger(QStringLiteral("FOO:BLOODB"), c[2]);
+        r.setInteger(QStringLiteral("FOO:BLOODAB"), c[3]);
+        r.setText(QStringLiteral("FOO:GROUPNAME"), QStringLiteral("Group %1").arg(i % 20));
+        food.insert();
+    }
+    int lineId = 0;
+    for (int rec = 1; rec <= kRecipes; ++rec) {
+        recipes::RecipeRatingFold fold;
+        for (int n = 0; n < kLines; ++n) {
+            const int foodId = int((hashOf(rec * 31 + n) >> 4) % kFoods) + 1;
+            const BloodCodes c = codesOf(hashOf(foodId - 1));
+            const recipes::IngredientTexts t = recipes::ingredientTexts(c);
+            fold.fold(c);
+            store::Record& r = line.buffer();
+            r.clear();
+            r.setInteger(QStringLiteral("REI:KEYIDING"), ++lineId);
+            r.setInteger(QStringLiteral("REI:KEYIDRECEPIE"), rec);
+            r.setInteger(QStringLiteral("REI:KEYIDFOOD"), foodId);
+            r.setText(QStringLiteral("REI:QUANTITY"), QStringLiteral("%1 g").arg(n * 5 + 10));
+            r.setText(QStringLiteral("REI:NOTES"), QStringLiteral("finely chopped"));
+            r.setText(QStringLiteral("REI:BENEFIT"), t.benefit);
+            r.setText(QStringLiteral("REI:NEUTRAL"), t.neutral);
+            r.setText(QStringLiteral("REI:AVOID"), t.avoid);
+            r.setInteger(QStringLiteral("REI:BLOODO"), c[0]);
+            r.setInteger(QStringLiteral("REI:BLOODA"), c[1]);
+            r.setInteger(QStringLiteral("REI:BLOODB"), c[2]);
+            r.setInteger(QStringLiteral("REI:BLOODAB"), c[3]);
+            line.insert();
+        }
+        store::Record& r = recipe.buffer();
+        r.clear();
+        r.setInteger(QStringLiteral("REC:KEYIDRECEPIE"), rec);
+        r.setText(QStringLiteral("REC:NAME"), QStringLiteral("Recipe %1").arg(hashOf(rec) % 100000, 5, 10, QLatin1Char('0')));
+        r.setText(QStringLiteral("REC:SUMMARY"), QStringLiteral("A dish for a weekday evening"));
+        r.setText(QStringLiteral("REC:ORATE"), fold.word(BloodType::O));
+        r.setText(QStringLiteral("REC:ARATE"), fold.word(BloodType::A));
+        r.setText(QStringLiteral("REC:BRATE"), fold.word(BloodType::B));
+        r.setText(QStringLiteral("REC:ABRATE"), fold.word(BloodType::AB));
+        r.setText(QStringLiteral("REC:METHOD"),
+                  QStringLiteral("Chop everything, fry the onions until golden, add the rest and simmer for "
+                                 "twenty minutes. Season to taste and serve hot."));
+        recipe.insert();
+    }
+    for (std::size_t i = 0; i < std::size(kMembers); ++i) {
+        store::Record& r = member.buffer();
+        r.clear();
+        r.setInteger(QStringLiteral("MEM:KEYIDMEMBER"), int(i) + 1);
+        r.setText(QStringLiteral("MEM:NAME"), QString::fromUtf8(kMembers[i][0]));
+        r.setText(QStringLiteral("MEM:BLOODTYPE"), QString::fromUtf8(kMembers[i][1]));
+        member.insert();
+    }
+    st.commit();
+    return dir;
+}
+
+std::unique_ptr<household::HouseholdMeals> openWindow() {
+    auto session = std::make_unique<platform::Session>(messages(), dataDir().path());
+    auto w = std::make_unique<household::HouseholdMeals>(services(), std::move(session));
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+// (a) The recipe view, read bare in a session of its own.
+void BareRecipeView(benchmark::State& state) {
+    platform::Session session(messages(), dataDir().path());
+    session.store().relation(TableId::Recepie).open();
+    store::View view(session.store(), TableId::Recepie, QStringLiteral("REC:KEYNAME"));
+    qsizetype count = 0;
+    for (auto _ : state) {
+        QVector<store::ViewRow> rows;
+        view.load(rows);
+        count = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+
+// The parts of a refresh: the verdicts' grouped read alone, and the list's own read and formatting.
+void VerdictRead(benchmark::State& state) {
+    platform::Session session(messages(), dataDir().path());
+    household::VerdictTable verdicts;
+    for (auto _ : state)
+        household::readVerdicts(session.store(), verdicts);
+    state.counters["recipes"] = static_cast<double>(verdicts.size());
+}
+
+void ListRead(benchmark::State& state) {
+    auto w = openWindow();
+    for (auto _ : state)
+        w->list().refresh();
+    state.counters["rows"] = w->list().rowCount();
+}
+
+// (b) The window opened and shown; closed outside the timing.
+void MealsOpen(benchmark::State& state) {
+    int rows = 0;
+    for (auto _ : state) {
+        auto w = openWindow();
+        rows = w->list().rowCount();
+        state.PauseTiming();
+        if (rows != kRecipes || w->members().size() != int(std::size(kMembers)))
+            state.SkipWithError("the window did not list every recipe for every member");
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+// (c) The refresh of an open window.
+void MealsRefresh(benchmark::State& state) {
+    auto w = openWindow();
+    for (auto _ : state)
+        w->reload();
+    state.counters["rows"] = w->list().rowCount();
+}
+
+// (d) The switch clicked, on and off in turn.
+void MealsSwitch(benchmark::State& state) {
+    auto w = openWindow();
+    int shown = 0;
+    for (auto _ : state) {
+        w->noAvoidSwitch()->click();
+        if (w->noAvoidSwitch()->isChecked())
+            shown = w->list().rowCount();
+    }
+    if (shown == 0 || shown == kRecipes)
+        state.SkipWithError("the switch left out no recipe or every recipe");
+    state.counters["kept"] = shown;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
+                real[r.run_name.function_name] = r.GetAdjustedRealTime();
+                cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            }
+        }
+    }
+    std::map<std::string, double> real, cpu;
+};
+
+// Real time is what the user waits for; CPU time says the same with less noise when the machine is busy.
+void ratio(const RatioReporter& r, const std::string& a, const std::string& b) {
+    const auto x = r.real.find(a), y = r.real.find(b);
+    const auto xc = r.cpu.find(a), yc = r.cpu.find(b);
+    if (x != r.real.end() && y != r.real.end() && y->second > 0 && yc->second > 0)
+        std::printf("%s / %s: %.2f real, %.2f CPU (goal: at most 2)\n", a.c_str(), b.c_str(),
+                    x->second / y->second, xc->second / yc->second);
+}
+
+} // namespace
+
+BENCHMARK(BareRecipeView)->Unit(benchmark::kMillisecond);
+BENCHMARK(VerdictRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(MealsOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(MealsRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(MealsSwitch)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    dataDir();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    ratio(reporter, "MealsOpen", "BareRecipeView");
+    ratio(reporter, "MealsRefresh", "BareRecipeView");
+    ratio(reporter, "MealsSwitch", "BareRecipeView");
+    benchmark::Shutdown();
+    return 0;
+}

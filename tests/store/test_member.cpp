@@ -1,0 +1,196 @@
+// The household's member table lives by the same open policy as the six, and the household's bulk read
+// of the recipes' ratings.
+
+#include "fixture.h"
+#include "store/ratingscan.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace nm;
+using namespace nm::store;
+using namespace nm::store::test;
+
+namespace {
+
+QString s(const char* t) {
+    return QString::fromUtf8(t);
+}
+
+class MemberTable : public StoreTest {
+protected:
+    // Runs SQL on a file as another program would, with the program's collation registered the wrong way
+    // round when `reversed` is set.
+    void exec(const char* file, const char* sqlText, bool reversed = false) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path(s(file))).constData(), &db), SQLITE_OK);
+        if (reversed)
+            sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
+                                     [](void*, int n1, const void* a, int n2, const void* b) {
+                                         return -std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
+                                     });
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sqlText, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    static qint32 addMember(DataStore& st, const QString& name, const QString& type) {
+        TableManager& t = st.table(TableId::Member);
+        EXPECT_TRUE(t.primeAutoInc().ok());
+        t.buffer().setText(s("MEM:NAME"), name);
+        t.buffer().setText(s("MEM:BLOODTYPE"), type);
+        EXPECT_TRUE(st.relation(TableId::Member).insert().ok());
+        return t.buffer().integer(s("MEM:KEYIDMEMBER"));
+    }
+
+    QStringList membersByName(DataStore& st) {
+        View v(st, TableId::Member, s("MEM:KEYNAME"));
+        QVector<ViewRow> rows;
+        EXPECT_TRUE(v.load(rows).ok());
+        QStringList out;
+        for (const ViewRow& r : rows)
+            out << r.primary.text(s("MEM:NAME")) + QLatin1Char('/') + r.primary.text(s("MEM:BLOODTYPE")) +
+                       QLatin1Char('/') + r.primary.text(s("MEM:NOTES"));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MemberTable, CreatedOnFirstOpenNumberedFromOneAndReadableByOtherTools) {
+    {
+        auto st = session();
+        EXPECT_EQ(addMember(*st, s("Cleo"), s("AB")), 1);
+        EXPECT_EQ(addMember(*st, s("anna"), s("O")), 2);
+        EXPECT_EQ(membersByName(*st), (QStringList{s("anna/O/"), s("Cleo/AB/")}));
+    }
+    EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path(s("MEMBER.TPS"))).constData(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT KEYIDMEMBER, NAME, BLOODTYPE, NOTES FROM Member ORDER BY KEYIDMEMBER",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "Cleo");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), "AB");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST_F(MemberTable, OlderFileIsConvertedKeepingEveryMember) {
+    // A member file as an earlier build wrote it: no notes, an extra column, no structure version.
+    exec("MEMBER.TPS", "CREATE TABLE Member (KEYIDMEMBER INTEGER, NAME TEXT, BLOODTYPE TEXT, AGE INTEGER);"
+                       "INSERT INTO Member VALUES (1, 'Anna', 'O', 41), (2, 'Ben', 'A', 12);");
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Member).open().ok());
+    EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
+    EXPECT_EQ(membersByName(*st), (QStringList{s("Anna/O/"), s("Ben/A/")}));
+    EXPECT_EQ(addMember(*st, s("Cleo"), s("AB")), 3);
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path(s("MEMBER.TPS"))).constData(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+TEST_F(MemberTable, KeyThatNoLongerMatchesItsRecordsIsRebuilt) {
+    {
+        auto st = session();
+        for (const char* name : {"Anna", "Ben", "Cleo", "Dora", "Emil"})
+            addMember(*st, s(name), s("O"));
+    }
+    exec("MEMBER.TPS", "INSERT INTO Member (KEYIDMEMBER, NAME, BLOODTYPE) VALUES (6, 'Zeno', 'B'), (7, 'Ada', 'A')",
+         true);
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Member).open().ok());
+    ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
+    EXPECT_EQ(messenger.messages.at(0).title, s("Invalid Key"));
+    EXPECT_EQ(messenger.messages.at(0).text, s("MEMBER.TPS key file is invalid. Key must be rebuilt."));
+    EXPECT_EQ(membersByName(*st).size(), 7);
+    EXPECT_TRUE(st->table(TableId::Member).fetch(s("MEM:KEYNAME"), {s("ZENO")}).ok());
+    EXPECT_EQ(st->buffer(TableId::Member).text(s("MEM:BLOODTYPE")), s("B"));
+}
+
+TEST_F(MemberTable, ChangesOfAnotherSessionAreCountedButOwnOnesAreNot) {
+    auto mine = session();
+    EXPECT_EQ(mine->changeCount(TableId::Member), -1); // not open yet
+    addMember(*mine, s("Anna"), s("O"));
+    const qint64 before = mine->changeCount(TableId::Member);
+    ASSERT_GE(before, 0);
+    addMember(*mine, s("Ben"), s("A"));
+    EXPECT_EQ(mine->changeCount(TableId::Member), before);
+    {
+        auto other = session();
+        addMember(*other, s("Cleo"), s("AB"));
+    }
+    EXPECT_NE(mine->changeCount(TableId::Member), before);
+}
+
+TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
+    auto st = session();
+    const qint32 bread = addFood(*st, s("Wheat bread"), 0, 2, 4, 1, 2);
+    const qint32 rice = addFood(*st, s("Rice"), 0, 4, 4, 4, 4);
+    const qint32 gone = addFood(*st, s("Eel"), 0, 1, 1, 1, 1);
+    {
+        // A food whose ID lies far beyond the others, as another program may number it.
+        TableManager& food = st->table(TableId::Food);
+        food.buffer().clear();
+        food.buffer().setInteger(s("FOO:KEYIDFOOD"), 90000000);
+        food.buffer().setText(s("FOO:NAME"), s("Far"));
+        food.buffer().setInteger(s("FOO:BLOODAB"), 1);
+        ASSERT_TRUE(food.insert().ok());
+    }
+    ASSERT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYID"), {gone}).ok());
+    ASSERT_TRUE(st->relation(TableId::Food).remove().ok());
+
+    struct Line {
+        qint32 recipe, food;
+        BloodCodes copied;
+    };
+    const Line lines[] = {
+        {1, bread, {2, 4, 4, 2}}, // B was re-rated since
+        {1, rice, {4, 4, 4, 4}},
+        {2, gone, {1, 1, 1, 1}},  // the food was deleted
+        {2, 0, {4, 0, 0, 0}},     // no food chosen
+        {2, 90000000, {0, 0, 0, 1}},
+        {0, rice, {4, 4, 4, 4}},  // belongs to no recipe: not read
+    };
+    TableManager& ing = st->table(TableId::RecepieIng);
+    for (const Line& l : lines) {
+        ASSERT_TRUE(ing.primeAutoInc().ok());
+        Record& r = ing.buffer();
+        r.setInteger(s("REI:KEYIDRECEPIE"), l.recipe);
+        r.setInteger(s("REI:KEYIDFOOD"), l.food);
+        r.setInteger(s("REI:BLOODO"), l.copied[0]);
+        r.setInteger(s("REI:BLOODA"), l.copied[1]);
+        r.setInteger(s("REI:BLOODB"), l.copied[2]);
+        r.setInteger(s("REI:BLOODAB"), l.copied[3]);
+        ASSERT_TRUE(ing.insert().ok());
+    }
+
+    QStringList got;
+    auto codes = [](const BloodCodes& c) { return QStringLiteral("%1%2%3%4").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]); };
+    ASSERT_TRUE(readIngredientRatings(*st, [&](const IngredientRating& r) {
+                    got << QStringLiteral("%1 %2 %3 now %4 was %5")
+                               .arg(r.recipe)
+                               .arg(r.food)
+                               .arg(r.foodFound ? s("found") : s("missing"), codes(r.current), codes(r.copied));
+                }).ok());
+    got.sort();
+    QStringList expected{QStringLiteral("1 %1 found now 2412 was 2442").arg(bread),
+                         QStringLiteral("1 %1 found now 4444 was 4444").arg(rice),
+                         QStringLiteral("2 %1 missing now 0000 was 1111").arg(gone),
+                         s("2 0 missing now 0000 was 4000"), s("2 90000000 found now 0001 was 0001")};
+    expected.sort();
+    EXPECT_EQ(got, expected);
+}
