@@ -9,21 +9,20 @@ namespace {
 // Field positions, looked up once: formatting runs for every row at every refresh.
 struct FoodFields {
     int id, group, name, notes, groupName;
-    std::array<int, 4> ratings;   // A, B, AB, O
+    std::array<int, 4> ratings; // A, B, AB, O
     int grpId, grpType;
 
     FoodFields() {
-        const auto& food = store::tableDef(store::TableId::Food);
-        const auto& grp = store::tableDef(store::TableId::Group);
-        id = food.fieldIndex(QStringLiteral("FOO:KEYIDFOOD"));
-        group = food.fieldIndex(QStringLiteral("FOO:KEYIDGROUP"));
-        name = food.fieldIndex(QStringLiteral("FOO:NAME"));
-        notes = food.fieldIndex(QStringLiteral("FOO:NOTES"));
-        groupName = food.fieldIndex(QStringLiteral("FOO:GROUPNAME"));
-        ratings = {food.fieldIndex(QStringLiteral("FOO:BLOODA")), food.fieldIndex(QStringLiteral("FOO:BLOODB")),
-                   food.fieldIndex(QStringLiteral("FOO:BLOODAB")), food.fieldIndex(QStringLiteral("FOO:BLOODO"))};
-        grpId = grp.fieldIndex(QStringLiteral("GRP:KEYIDGROUP"));
-        grpType = grp.fieldIndex(QStringLiteral("GRP:TYPE"));
+        namespace food = store::fields::Food;
+        namespace grp = store::fields::Group;
+        id = food::KEYIDFOOD.index;
+        group = food::KEYIDGROUP.index;
+        name = food::NAME.index;
+        notes = food::NOTES.index;
+        groupName = food::GROUPNAME.index;
+        ratings = {food::BLOODA.index, food::BLOODB.index, food::BLOODAB.index, food::BLOODO.index};
+        grpId = grp::KEYIDGROUP.index;
+        grpType = grp::TYPE.index;
     }
 };
 
@@ -32,27 +31,30 @@ const FoodFields& fields() {
     return f;
 }
 
-}  // namespace
+} // namespace
 
-QString foodOrderKey(FoodOrder order) {
-    return order == FoodOrder::ByGroup ? QStringLiteral("FOO:KEYGROUPNAME") : QStringLiteral("FOO:KEYNAME");
+store::Key foodOrderKey(FoodOrder order) {
+    return order == FoodOrder::ByGroup ? store::keys::Food::KEYGROUPNAME : store::keys::Food::KEYNAME;
 }
 
-QString foodOrderSearchField(FoodOrder order) {
-    return order == FoodOrder::ByGroup ? QStringLiteral("FOO:GROUPNAME") : QStringLiteral("FOO:NAME");
+store::Field foodOrderSearchField(FoodOrder order) {
+    return order == FoodOrder::ByGroup ? store::fields::Food::GROUPNAME : store::fields::Food::NAME;
 }
 
 FoodOrder foodOrderForTab(int tabIndex) {
     switch (tabIndex) {
-    case 0: return FoodOrder::ByName;
-    case 1: return FoodOrder::ByGroup;
-    default: return FoodOrder::Other;
+    case 0:
+        return FoodOrder::ByName;
+    case 1:
+        return FoodOrder::ByGroup;
+    default:
+        return FoodOrder::Other;
     }
 }
 
 void configureFoodView(store::View& view, FoodOrder order) {
     view.setKey(foodOrderKey(order));
-    view.setJoin(store::TableId::Group, QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP"));
+    view.setJoin(store::fields::Food::KEYIDGROUP, store::fields::Group::KEYIDGROUP);
 }
 
 FoodData foodDataFrom(const store::ViewRow& row) {
@@ -92,4 +94,4 @@ store::Result loadFoodRows(store::View& view, int tickedMask, QVector<FoodRow>& 
     return res;
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods
