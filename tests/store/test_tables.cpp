@@ -100,7 +100,7 @@ TEST(Tables, HandlesStandForTheFieldsAndKeysOfTheirNames) {
                                                       {keys::TimeSheet::KEYIDJOBTYPE, "TIM:KEYIDJOBTYPE"}};
     for (const auto& [key, name] : keyCases) {
         EXPECT_EQ(tableDef(key.table).keys.at(key.index).name, s(name));
-        EXPECT_EQ(key.def().handle, key);
+        EXPECT_TRUE(key.def().handle == key) << name;
     }
 }
 
