@@ -36,10 +36,10 @@ constexpr store::Field kQuantity = fields::RecepieIng::QUANTITY;
 constexpr store::Field kNotes = fields::RecepieIng::NOTES;
 
 // The food's codes and the ingredient's copies, per blood type in the order O, A, B, AB.
-const store::Field kFoodCode[4] = {fields::Food::BLOODO, fields::Food::BLOODA, fields::Food::BLOODB,
-                                   fields::Food::BLOODAB};
-const store::Field kCopy[4] = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
-                               fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
+constexpr store::Field kFoodCode[4] = {fields::Food::BLOODO, fields::Food::BLOODA, fields::Food::BLOODB,
+                                       fields::Food::BLOODAB};
+constexpr store::Field kCopy[4] = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
+                                   fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
 
 QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x,
               int y) {

@@ -31,10 +31,10 @@ namespace {
 constexpr store::Field kRecipeId = fields::Recepie::KEYIDRECEPIE;
 constexpr store::Field kIngredientRecipe = fields::RecepieIng::KEYIDRECEPIE;
 // Rating fields of the recipe and the ingredient's copied codes, per blood type O, A, B, AB.
-const store::Field kRate[4] = {fields::Recepie::ORATE, fields::Recepie::ARATE, fields::Recepie::BRATE,
-                               fields::Recepie::ABRATE};
-const store::Field kCopy[4] = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
-                               fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
+constexpr store::Field kRate[4] = {fields::Recepie::ORATE, fields::Recepie::ARATE, fields::Recepie::BRATE,
+                                   fields::Recepie::ABRATE};
+constexpr store::Field kCopy[4] = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
+                                   fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
 constexpr int kRatingShown = 7;
 
 QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x,

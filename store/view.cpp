@@ -13,6 +13,7 @@ View::View(DataStore& store, TableId table, std::optional<Key> key)
     : m_store(store), m_table(table), m_key(key) {}
 
 void View::setJoin(Field thisField, Field otherField) {
+    m_join = otherField.table;
     m_joinThis = thisField;
     m_joinOther = otherField;
 }
@@ -28,8 +29,8 @@ void View::setKey(std::optional<Key> key) {
 
 Result View::setFilter(const QString& expression) {
     QList<FilterScope> scope{{m_table, QStringLiteral("p")}};
-    if (m_joinOther)
-        scope.append({m_joinOther->table, QStringLiteral("j")});
+    if (m_join)
+        scope.append({*m_join, QStringLiteral("j")});
     QString sqlText;
     QVariantList params;
     Result r = compileFilter(expression, scope, sqlText, params);
@@ -42,28 +43,27 @@ Result View::setFilter(const QString& expression) {
 
 Result View::load(QVector<ViewRow>& rows) {
     rows.clear();
-    const std::optional<TableId> join = m_joinOther ? std::optional(m_joinOther->table) : std::nullopt;
     Result r = m_store.table(m_table).open();
-    if (r.ok() && join)
-        r = m_store.table(*join).open();
+    if (r.ok() && m_join)
+        r = m_store.table(*m_join).open();
     if (!r.ok())
         return r;
 
     const TableDef& t = tableDef(m_table);
     QString text = QLatin1String("SELECT p.rowid, ") + sql::columnList(t, QStringLiteral("p"));
-    const TableDef* jt = join ? &tableDef(*join) : nullptr;
+    const TableDef* jt = m_join ? &tableDef(*m_join) : nullptr;
     if (jt)
         text += QLatin1String(", j.rowid, ") + sql::columnList(*jt, QStringLiteral("j"));
     text += QLatin1String(" FROM ") + sql::tableRef(m_table) + QLatin1String(" AS p");
     if (jt) {
-        if (m_joinThis->table != m_table)
+        if (m_joinThis.table != m_table)
             return Result::failure(ErrorCode::Other,
-                                   QStringLiteral("unknown join field %1").arg(m_joinThis->name()));
-        const FieldDef& of = m_joinOther->def();
+                                   QStringLiteral("unknown join field %1").arg(m_joinThis.name()));
+        const FieldDef& of = m_joinOther.def();
         const QString oc = QLatin1String("j.") + sql::quoted(of.column());
         // The lookup goes through the other table's key, which holds no blank or zero values.
-        text += QLatin1String(" LEFT JOIN ") + sql::tableRef(*join) + QLatin1String(" AS j ON ") + oc +
-                QLatin1String(" = p.") + sql::quoted(m_joinThis->def().column()) + QLatin1String(" AND ") +
+        text += QLatin1String(" LEFT JOIN ") + sql::tableRef(*m_join) + QLatin1String(" AS j ON ") + oc +
+                QLatin1String(" = p.") + sql::quoted(m_joinThis.def().column()) + QLatin1String(" AND ") +
                 oc + (of.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0"));
     }
     QStringList where;
@@ -113,7 +113,7 @@ Result View::load(QVector<ViewRow>& rows) {
         sql::readRecord(st, 1, row.primary);
         row.primary.setRowId(st.int64(0));
         if (jt && !st.isNull(n + 1)) {
-            row.joined.emplace(*join);
+            row.joined.emplace(*m_join);
             sql::readRecord(st, n + 2, *row.joined);
             row.joined->setRowId(st.int64(n + 1));
         }

@@ -41,7 +41,8 @@ private:
     DataStore& m_store;
     TableId m_table;
     std::optional<Key> m_key;
-    std::optional<Field> m_joinThis, m_joinOther;
+    std::optional<TableId> m_join;
+    Field m_joinThis{}, m_joinOther{};
     std::optional<Field> m_rangeField;
     QVariant m_rangeValue;
     QString m_filterSql;
