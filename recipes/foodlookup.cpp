@@ -10,11 +10,14 @@
 
 namespace nm::recipes {
 
+namespace fields = store::fields;
+namespace keys = store::keys;
+
 namespace {
-const QString kName = QStringLiteral("FOO:NAME");
-const QString kId = QStringLiteral("FOO:KEYIDFOOD");
+constexpr store::Field kName = fields::Food::NAME;
+constexpr store::Field kId = fields::Food::KEYIDFOOD;
 constexpr int kNameWidth = 60;
-}  // namespace
+} // namespace
 
 FoodLookup::FoodLookup(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
@@ -43,7 +46,7 @@ FoodLookup::FoodLookup(QWidget* parent) : QComboBox(parent) {
 }
 
 void FoodLookup::load(store::DataStore& store) {
-    store::View view(store, store::TableId::Food, QStringLiteral("FOO:KEYNAME"));
+    store::View view(store, store::TableId::Food, keys::Food::KEYNAME);
     QVector<store::ViewRow> rows;
     m_foods.clear();
     m_names.clear();
@@ -138,8 +141,8 @@ void FoodLookup::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier
-        && !view()->isVisible()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        !view()->isVisible()) {
         // Enter takes the entry as leaving the field would, then goes on to the form's OK.
         if (acceptEntry()) {
             event->accept();
@@ -158,4 +161,4 @@ void FoodLookup::focusOutEvent(QFocusEvent* event) {
         acceptEntry();
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes
