@@ -248,7 +248,7 @@ void UpRecepies::onEnded(Response response) {
         buffer = row.primary;
         while (!st.relation(TableId::RecepieIng).remove().ok()) {
             const store::texts::Message failed = store::texts::recordDeleteError();
-            if (!services().messages->askYesNo(failed.title, failed.text))
+            if (!st.messenger().askYesNo(failed.title, failed.text))
                 break;
         }
     }

@@ -185,10 +185,10 @@ bool DataStore::inTransaction() const {
 
 void DataStore::setBusyTimeout(int milliseconds) {
     m_impl->busyTimeoutMs = milliseconds;
-    if (!m_impl->setupError.ok())
-        return;
+    if (!m_impl->db)
+        return; // the set-up error stands for the missing connection
     const int rc = sqlite3_busy_timeout(m_impl->db, milliseconds);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK && m_impl->setupError.ok())
         m_impl->setupError = sql::failure(m_impl->db, rc);
 }
 
