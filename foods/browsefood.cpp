@@ -244,7 +244,7 @@ void BrowseFood::applyFilter() {
     m_description = f.description;
     m_expression = f.expression;
     // The builder writes only field names the view knows, so the view never refuses it.
-    list().setFilter(m_expression);
+    (void)list().setFilter(m_expression);
     m_filteredBy->setText(m_description);
 }
 
@@ -254,7 +254,7 @@ void BrowseFood::clearFilter() {
     m_description = clearedFilterDescription();
     m_expression.clear();
     m_filteredBy->setText(m_description);
-    list().setFilter(QString());
+    (void)list().setFilter(QString()); // an empty filter clears it and is never refused
     list().refresh();
 }
 
