@@ -12,16 +12,18 @@
 #include "store/datastore.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
+#include "store/transaction.h"
 #include "store/view.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +62,14 @@ Quiet& messages() {
     return q;
 }
 
+// A benchmark whose set-up failed would measure nothing: stop at once and say why.
+void must(const store::Result& r, const char* what) {
+    if (r.ok())
+        return;
+    std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
+    std::exit(1);
+}
+
 const char* kSyllables[] = {"ba", "ko", "ri", "men", "sa", "tu", "le", "vo", "qui", "na", "do", "pe", "zi", "ma"};
 const int kRatings[] = {4, 2, 1, 0};
 
@@ -83,34 +93,34 @@ QTemporaryDir& dataDir() {
     store::DataStore st(messages(), dir.path());
     store::TableManager& groups = st.table(TableId::Group);
     store::TableManager& food = st.table(TableId::Food);
-    groups.open();
-    food.open();
-    st.begin();
+    must(groups.open(), "open");
+    must(food.open(), "open");
+    store::Transaction tx(st);
     for (int g = 1; g <= kGroups; ++g) {
         groups.buffer().clear();
-        groups.buffer().setInteger(QStringLiteral("GRP:KEYIDGROUP"), g);
-        groups.buffer().setText(QStringLiteral("GRP:TYPE"), QStringLiteral("Group %1").arg(g));
-        groups.insert();
+        groups.buffer().setInteger(store::fields::Group::KEYIDGROUP, g);
+        groups.buffer().setText(store::fields::Group::TYPE, QStringLiteral("Group %1").arg(g));
+        must(groups.insert(), "insert");
     }
     for (int i = 0; i < kFoods; ++i) {
         const auto u = static_cast<quint32>(i) * 2654435761u;
         store::Record& r = food.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("FOO:KEYIDFOOD"), i + 1);
-        r.setText(QStringLiteral("FOO:NAME"), foodName(u));
+        r.setInteger(store::fields::Food::KEYIDFOOD, i + 1);
+        r.setText(store::fields::Food::NAME, foodName(u));
         // One food in forty has no group: the outer join keeps it.
         const int group = (u >> 11) % 40 == 0 ? 0 : static_cast<int>(u % kGroups) + 1;
-        r.setInteger(QStringLiteral("FOO:KEYIDGROUP"), group);
-        r.setText(QStringLiteral("FOO:GROUPNAME"), group ? QStringLiteral("Group %1").arg(group) : QString());
-        r.setInteger(QStringLiteral("FOO:BLOODO"), kRatings[(u >> 3) % 4]);
-        r.setInteger(QStringLiteral("FOO:BLOODA"), kRatings[(u >> 5) % 4]);
-        r.setInteger(QStringLiteral("FOO:BLOODB"), kRatings[(u >> 7) % 4]);
-        r.setInteger(QStringLiteral("FOO:BLOODAB"), kRatings[(u >> 9) % 4]);
-        r.setText(QStringLiteral("FOO:NOTES"),
+        r.setInteger(store::fields::Food::KEYIDGROUP, group);
+        r.setText(store::fields::Food::GROUPNAME, group ? QStringLiteral("Group %1").arg(group) : QString());
+        r.setInteger(store::fields::Food::BLOODO, kRatings[(u >> 3) % 4]);
+        r.setInteger(store::fields::Food::BLOODA, kRatings[(u >> 5) % 4]);
+        r.setInteger(store::fields::Food::BLOODB, kRatings[(u >> 7) % 4]);
+        r.setInteger(store::fields::Food::BLOODAB, kRatings[(u >> 9) % 4]);
+        r.setText(store::fields::Food::NOTES,
                   QStringLiteral("Type A: keep cool and dry\r\nType O: best eaten fresh; pairs well with rice %1").arg(i));
-        food.insert();
+        must(food.insert(), "insert");
     }
-    st.commit();
+    must(tx.commit(), "commit");
     return dir;
 }
 
@@ -121,15 +131,14 @@ platform::Services& services() {
 }
 
 std::unique_ptr<foods::BrowseFood> openList() {
-    auto w = std::make_unique<foods::BrowseFood>(services(), std::make_unique<platform::Session>(messages(),
-                                                                                                 dataDir().path()));
+    auto w = std::make_unique<foods::BrowseFood>(
+        services(), std::make_unique<platform::Session>(messages(), dataDir().path()));
     w->show();
     QApplication::processEvents();
     return w;
 }
 
-template <class W>
-W* child(QWidget& w, const char* name) {
+template <class W> W* child(QWidget& w, const char* name) {
     return w.findChild<W*>(QLatin1String(name));
 }
 
@@ -150,7 +159,10 @@ void BareViewRead(benchmark::State& state, bool filtered) {
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         count = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
@@ -160,13 +172,16 @@ void BareViewRead(benchmark::State& state, bool filtered) {
 // The same rows without the join, as the store's own benchmark reads them.
 void BareViewReadNoJoin(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
-    session.store().relation(TableId::Food).open();
-    store::View view(session.store(), TableId::Food, QStringLiteral("FOO:KEYNAME"));
-    view.setFilter(QString::fromUtf8(kFilter));
+    must(session.store().relation(TableId::Food).open(), "open");
+    store::View view(session.store(), TableId::Food, store::keys::Food::KEYNAME);
+    must(view.setFilter(QString::fromUtf8(kFilter)), "setFilter");
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         count = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
@@ -176,13 +191,16 @@ void BareViewReadNoJoin(benchmark::State& state) {
 // The list's view read in a session of its own, with no list open: no other rows are held meanwhile.
 void BareViewReadAlone(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
-    session.store().relation(TableId::Food).open();
-    store::View view(session.store(), TableId::Food, QStringLiteral("FOO:KEYNAME"));
-    view.setJoin(TableId::Group, QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP"));
+    must(session.store().relation(TableId::Food).open(), "open");
+    store::View view(session.store(), TableId::Food, store::keys::Food::KEYNAME);
+    view.setJoin(store::fields::Food::KEYIDGROUP, store::fields::Group::KEYIDGROUP);
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         count = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
@@ -241,7 +259,7 @@ void ratio(const RatioReporter& r, const std::string& a, const std::string& b, c
                     xc->second / yc->second, goal);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(BareViewRead, Filtered, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareViewReadNoJoin)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include "store/datastore.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
+#include "store/transaction.h"
 #include "store/view.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +79,14 @@ BloodCodes codesOf(quint32 u) {
 
 // The generated files, made once per run. One food in fifty was rated again after the recipes were
 // written, so some recipes are out of date, as in a household's own files.
+// A benchmark of data that could not be written measures nothing: stop at once.
+void must(const store::Result& r, const char* what) {
+    if (!r.ok()) {
+        std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
+        std::exit(1);
+    }
+}
+
 QTemporaryDir& dataDir() {
     static QTemporaryDir dir;
     static bool made = false;
@@ -89,8 +99,8 @@ QTemporaryDir& dataDir() {
     store::TableManager& line = st.table(TableId::RecepieIng);
     store::TableManager& member = st.table(TableId::Member);
     for (TableId id : {TableId::Food, TableId::Recepie, TableId::RecepieIng, TableId::Member})
-        st.table(id).open();
-    st.begin();
+        must(st.table(id).open(), "open");
+    store::Transaction tx(st);
     auto hashOf = [](int i) { return static_cast<quint32>(i) * 2654435761u; };
     for (int i = 0; i < kFoods; ++i) {
         BloodCodes c = codesOf(hashOf(i));
@@ -98,14 +108,14 @@ QTemporaryDir& dataDir() {
             c[0] = c[0] == 1 ? 4 : 1;
         store::Record& r = food.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("FOO:KEYIDFOOD"), i + 1);
-        r.setText(QStringLiteral("FOO:NAME"), QStringLiteral("Food %1").arg(hashOf(i) % 100000, 5, 10, QLatin1Char('0')));
-        r.setInteger(QStringLiteral("FOO:BLOODO"), c[0]);
-        r.setInteger(QStringLiteral("FOO:BLOODA"), c[1]);
-        r.setInteger(QStringLiteral("FOO:BLOODB"), c[2]);
-        r.setInteger(QStringLiteral("FOO:BLOODAB"), c[3]);
-        r.setText(QStringLiteral("FOO:GROUPNAME"), QStringLiteral("Group %1").arg(i % 20));
-        food.insert();
+        r.setInteger(store::fields::Food::KEYIDFOOD, i + 1);
+        r.setText(store::fields::Food::NAME, QStringLiteral("Food %1").arg(hashOf(i) % 100000, 5, 10, QLatin1Char('0')));
+        r.setInteger(store::fields::Food::BLOODO, c[0]);
+        r.setInteger(store::fields::Food::BLOODA, c[1]);
+        r.setInteger(store::fields::Food::BLOODB, c[2]);
+        r.setInteger(store::fields::Food::BLOODAB, c[3]);
+        r.setText(store::fields::Food::GROUPNAME, QStringLiteral("Group %1").arg(i % 20));
+        must(food.insert(), "insert");
     }
     int lineId = 0;
     for (int rec = 1; rec <= kRecipes; ++rec) {
@@ -117,43 +127,43 @@ QTemporaryDir& dataDir() {
             fold.fold(c);
             store::Record& r = line.buffer();
             r.clear();
-            r.setInteger(QStringLiteral("REI:KEYIDING"), ++lineId);
-            r.setInteger(QStringLiteral("REI:KEYIDRECEPIE"), rec);
-            r.setInteger(QStringLiteral("REI:KEYIDFOOD"), foodId);
-            r.setText(QStringLiteral("REI:QUANTITY"), QStringLiteral("%1 g").arg(n * 5 + 10));
-            r.setText(QStringLiteral("REI:NOTES"), QStringLiteral("finely chopped"));
-            r.setText(QStringLiteral("REI:BENEFIT"), t.benefit);
-            r.setText(QStringLiteral("REI:NEUTRAL"), t.neutral);
-            r.setText(QStringLiteral("REI:AVOID"), t.avoid);
-            r.setInteger(QStringLiteral("REI:BLOODO"), c[0]);
-            r.setInteger(QStringLiteral("REI:BLOODA"), c[1]);
-            r.setInteger(QStringLiteral("REI:BLOODB"), c[2]);
-            r.setInteger(QStringLiteral("REI:BLOODAB"), c[3]);
-            line.insert();
+            r.setInteger(store::fields::RecepieIng::KEYIDING, ++lineId);
+            r.setInteger(store::fields::RecepieIng::KEYIDRECEPIE, rec);
+            r.setInteger(store::fields::RecepieIng::KEYIDFOOD, foodId);
+            r.setText(store::fields::RecepieIng::QUANTITY, QStringLiteral("%1 g").arg(n * 5 + 10));
+            r.setText(store::fields::RecepieIng::NOTES, QStringLiteral("finely chopped"));
+            r.setText(store::fields::RecepieIng::BENEFIT, t.benefit);
+            r.setText(store::fields::RecepieIng::NEUTRAL, t.neutral);
+            r.setText(store::fields::RecepieIng::AVOID, t.avoid);
+            r.setInteger(store::fields::RecepieIng::BLOODO, c[0]);
+            r.setInteger(store::fields::RecepieIng::BLOODA, c[1]);
+            r.setInteger(store::fields::RecepieIng::BLOODB, c[2]);
+            r.setInteger(store::fields::RecepieIng::BLOODAB, c[3]);
+            must(line.insert(), "insert");
         }
         store::Record& r = recipe.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("REC:KEYIDRECEPIE"), rec);
-        r.setText(QStringLiteral("REC:NAME"), QStringLiteral("Recipe %1").arg(hashOf(rec) % 100000, 5, 10, QLatin1Char('0')));
-        r.setText(QStringLiteral("REC:SUMMARY"), QStringLiteral("A dish for a weekday evening"));
-        r.setText(QStringLiteral("REC:ORATE"), fold.word(BloodType::O));
-        r.setText(QStringLiteral("REC:ARATE"), fold.word(BloodType::A));
-        r.setText(QStringLiteral("REC:BRATE"), fold.word(BloodType::B));
-        r.setText(QStringLiteral("REC:ABRATE"), fold.word(BloodType::AB));
-        r.setText(QStringLiteral("REC:METHOD"),
+        r.setInteger(store::fields::Recepie::KEYIDRECEPIE, rec);
+        r.setText(store::fields::Recepie::NAME, QStringLiteral("Recipe %1").arg(hashOf(rec) % 100000, 5, 10, QLatin1Char('0')));
+        r.setText(store::fields::Recepie::SUMMARY, QStringLiteral("A dish for a weekday evening"));
+        r.setText(store::fields::Recepie::ORATE, fold.word(BloodType::O));
+        r.setText(store::fields::Recepie::ARATE, fold.word(BloodType::A));
+        r.setText(store::fields::Recepie::BRATE, fold.word(BloodType::B));
+        r.setText(store::fields::Recepie::ABRATE, fold.word(BloodType::AB));
+        r.setText(store::fields::Recepie::METHOD,
                   QStringLiteral("Chop everything, fry the onions until golden, add the rest and simmer for "
                                  "twenty minutes. Season to taste and serve hot."));
-        recipe.insert();
+        must(recipe.insert(), "insert");
     }
     for (std::size_t i = 0; i < std::size(kMembers); ++i) {
         store::Record& r = member.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("MEM:KEYIDMEMBER"), int(i) + 1);
-        r.setText(QStringLiteral("MEM:NAME"), QString::fromUtf8(kMembers[i][0]));
-        r.setText(QStringLiteral("MEM:BLOODTYPE"), QString::fromUtf8(kMembers[i][1]));
-        member.insert();
+        r.setInteger(store::fields::Member::KEYIDMEMBER, int(i) + 1);
+        r.setText(store::fields::Member::NAME, QString::fromUtf8(kMembers[i][0]));
+        r.setText(store::fields::Member::BLOODTYPE, QString::fromUtf8(kMembers[i][1]));
+        must(member.insert(), "insert");
     }
-    st.commit();
+    must(tx.commit(), "commit");
     return dir;
 }
 
@@ -168,12 +178,12 @@ std::unique_ptr<household::HouseholdMeals> openWindow() {
 // (a) The recipe view, read bare in a session of its own.
 void BareRecipeView(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
-    session.store().relation(TableId::Recepie).open();
-    store::View view(session.store(), TableId::Recepie, QStringLiteral("REC:KEYNAME"));
+    must(session.store().relation(TableId::Recepie).open(), "open");
+    store::View view(session.store(), TableId::Recepie, store::keys::Recepie::KEYNAME);
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
-        view.load(rows);
+        must(view.load(rows), "read");
         count = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
@@ -185,7 +195,7 @@ void VerdictRead(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
     household::VerdictTable verdicts;
     for (auto _ : state)
-        household::readVerdicts(session.store(), verdicts);
+        must(household::readVerdicts(session.store(), verdicts), "read");
     state.counters["recipes"] = static_cast<double>(verdicts.size());
 }
 

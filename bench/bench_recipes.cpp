@@ -16,14 +16,16 @@
 #include "store/datastore.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
+#include "store/transaction.h"
 #include "store/view.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,7 +38,7 @@ namespace {
 constexpr int kFoods = 2000;
 constexpr int kRecipes = 10;
 constexpr int kLines = 500;
-constexpr int kTargetRecipe = 5;   // the recipe opened, in the middle of the file
+constexpr int kTargetRecipe = 5; // the recipe opened, in the middle of the file
 const int kRatings[] = {4, 2, 1, 0};
 
 class Quiet : public platform::MessageService {
@@ -63,6 +65,14 @@ Quiet& messages() {
     return q;
 }
 
+// A benchmark whose set-up failed would measure nothing: stop at once and say why.
+void must(const store::Result& r, const char* what) {
+    if (r.ok())
+        return;
+    std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
+    std::exit(1);
+}
+
 platform::Services& services() {
     static platform::Services s;
     s.messages = &messages();
@@ -86,22 +96,22 @@ QTemporaryDir& dataDir() {
     store::TableManager& food = st.table(TableId::Food);
     store::TableManager& recipe = st.table(TableId::Recepie);
     store::TableManager& line = st.table(TableId::RecepieIng);
-    food.open();
-    recipe.open();
-    line.open();
-    st.begin();
+    must(food.open(), "open");
+    must(recipe.open(), "open");
+    must(line.open(), "open");
+    store::Transaction tx(st);
     for (int i = 0; i < kFoods; ++i) {
         const auto u = static_cast<quint32>(i) * 2654435761u;
         const BloodCodes c = codesOf(u);
         store::Record& r = food.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("FOO:KEYIDFOOD"), i + 1);
-        r.setText(QStringLiteral("FOO:NAME"), QStringLiteral("Food %1").arg(u % 100000, 5, 10, QLatin1Char('0')));
-        r.setInteger(QStringLiteral("FOO:BLOODO"), c[0]);
-        r.setInteger(QStringLiteral("FOO:BLOODA"), c[1]);
-        r.setInteger(QStringLiteral("FOO:BLOODB"), c[2]);
-        r.setInteger(QStringLiteral("FOO:BLOODAB"), c[3]);
-        food.insert();
+        r.setInteger(store::fields::Food::KEYIDFOOD, i + 1);
+        r.setText(store::fields::Food::NAME, QStringLiteral("Food %1").arg(u % 100000, 5, 10, QLatin1Char('0')));
+        r.setInteger(store::fields::Food::BLOODO, c[0]);
+        r.setInteger(store::fields::Food::BLOODA, c[1]);
+        r.setInteger(store::fields::Food::BLOODB, c[2]);
+        r.setInteger(store::fields::Food::BLOODAB, c[3]);
+        must(food.insert(), "insert");
     }
     int lineId = 0;
     for (int rec = 1; rec <= kRecipes; ++rec) {
@@ -113,45 +123,48 @@ QTemporaryDir& dataDir() {
             fold.fold(c);
             store::Record& r = line.buffer();
             r.clear();
-            r.setInteger(QStringLiteral("REI:KEYIDING"), ++lineId);
-            r.setInteger(QStringLiteral("REI:KEYIDRECEPIE"), rec);
-            r.setInteger(QStringLiteral("REI:KEYIDFOOD"), foodId);
-            r.setText(QStringLiteral("REI:QUANTITY"), QStringLiteral("%1 g").arg(n * 5));
-            r.setText(QStringLiteral("REI:NOTES"), QStringLiteral("finely chopped"));
-            r.setText(QStringLiteral("REI:BENEFIT"), t.benefit);
-            r.setText(QStringLiteral("REI:NEUTRAL"), t.neutral);
-            r.setText(QStringLiteral("REI:AVOID"), t.avoid);
-            r.setInteger(QStringLiteral("REI:BLOODO"), c[0]);
-            r.setInteger(QStringLiteral("REI:BLOODA"), c[1]);
-            r.setInteger(QStringLiteral("REI:BLOODB"), c[2]);
-            r.setInteger(QStringLiteral("REI:BLOODAB"), c[3]);
-            line.insert();
+            r.setInteger(store::fields::RecepieIng::KEYIDING, ++lineId);
+            r.setInteger(store::fields::RecepieIng::KEYIDRECEPIE, rec);
+            r.setInteger(store::fields::RecepieIng::KEYIDFOOD, foodId);
+            r.setText(store::fields::RecepieIng::QUANTITY, QStringLiteral("%1 g").arg(n * 5));
+            r.setText(store::fields::RecepieIng::NOTES, QStringLiteral("finely chopped"));
+            r.setText(store::fields::RecepieIng::BENEFIT, t.benefit);
+            r.setText(store::fields::RecepieIng::NEUTRAL, t.neutral);
+            r.setText(store::fields::RecepieIng::AVOID, t.avoid);
+            r.setInteger(store::fields::RecepieIng::BLOODO, c[0]);
+            r.setInteger(store::fields::RecepieIng::BLOODA, c[1]);
+            r.setInteger(store::fields::RecepieIng::BLOODB, c[2]);
+            r.setInteger(store::fields::RecepieIng::BLOODAB, c[3]);
+            must(line.insert(), "insert");
         }
         store::Record& r = recipe.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("REC:KEYIDRECEPIE"), rec);
-        r.setText(QStringLiteral("REC:NAME"), QStringLiteral("Recipe %1").arg(rec));
-        r.setText(QStringLiteral("REC:ORATE"), fold.word(BloodType::O));
-        r.setText(QStringLiteral("REC:ARATE"), fold.word(BloodType::A));
-        r.setText(QStringLiteral("REC:BRATE"), fold.word(BloodType::B));
-        r.setText(QStringLiteral("REC:ABRATE"), fold.word(BloodType::AB));
-        r.setText(QStringLiteral("REC:METHOD"), QStringLiteral("Mix everything."));
-        recipe.insert();
+        r.setInteger(store::fields::Recepie::KEYIDRECEPIE, rec);
+        r.setText(store::fields::Recepie::NAME, QStringLiteral("Recipe %1").arg(rec));
+        r.setText(store::fields::Recepie::ORATE, fold.word(BloodType::O));
+        r.setText(store::fields::Recepie::ARATE, fold.word(BloodType::A));
+        r.setText(store::fields::Recepie::BRATE, fold.word(BloodType::B));
+        r.setText(store::fields::Recepie::ABRATE, fold.word(BloodType::AB));
+        r.setText(store::fields::Recepie::METHOD, QStringLiteral("Mix everything."));
+        must(recipe.insert(), "insert");
     }
-    st.commit();
+    must(tx.commit(), "commit");
     return dir;
 }
 
 // (a) The ingredient list's view, read bare.
 void BareViewRead(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
-    session.store().relation(TableId::RecepieIng).open();
-    store::View view(session.store(), TableId::RecepieIng, QStringLiteral("REI:KEYRECEPIE"));
-    view.setJoin(TableId::Food, QStringLiteral("REI:KEYIDFOOD"), QStringLiteral("FOO:KEYIDFOOD"));
-    view.setRange(QStringLiteral("REI:KEYIDRECEPIE"), kTargetRecipe);
+    must(session.store().relation(TableId::RecepieIng).open(), "open");
+    store::View view(session.store(), TableId::RecepieIng, store::keys::RecepieIng::KEYRECEPIE);
+    view.setJoin(store::fields::RecepieIng::KEYIDFOOD, store::fields::Food::KEYIDFOOD);
+    view.setRange(store::fields::RecepieIng::KEYIDRECEPIE, kTargetRecipe);
     QVector<store::ViewRow> rows;
     for (auto _ : state) {
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = static_cast<double>(rows.size());
@@ -164,12 +177,12 @@ struct OpenForm {
     recipes::UpRecepies* form = nullptr;
 
     bool open() {
-        session.store().relation(TableId::Recepie).open();
-        if (!session.store().table(TableId::Recepie).fetch(QStringLiteral("REC:KEYID"), {kTargetRecipe}).ok())
+        must(session.store().relation(TableId::Recepie).open(), "open");
+        if (!session.store().table(TableId::Recepie).fetch(store::keys::Recepie::KEYID, {kTargetRecipe}).ok())
             return false;
         call = platform::UpdateCall::start(session, platform::Request::Change,
-                                           platform::UpdateForm::procedure<recipes::UpRecepies>(services()), nullptr,
-                                           [](platform::Response) {});
+                                           platform::UpdateForm::procedure<recipes::UpRecepies>(services()),
+                                           nullptr, [](platform::Response) {});
         form = qobject_cast<recipes::UpRecepies*>(call->form());
         return form != nullptr;
     }
@@ -267,7 +280,7 @@ void ratio(const RatioReporter& r, const std::string& a, const std::string& b) {
                     xc->second / yc->second);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BareViewRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFillOnOpening)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,8 @@ using namespace platform;
 
 namespace {
 
+namespace fields = store::fields;
+
 const QString kCardTitle = QStringLiteral("Pocket Card");
 const QString kPaperKey = QStringLiteral("CardPaper");
 // The print preview keeps its position where the list export's preview keeps it.
@@ -104,10 +106,10 @@ BrowseMembers::BrowseMembers(Services& services, std::unique_ptr<Session> sessio
         m_change->setEnabled(false);
         m_delete->setEnabled(false);
     }
-    ListColumn name{QStringLiteral("Name"), QStringLiteral("MEM:NAME"), 120, 40};
-    ListColumn type{QStringLiteral("Blood Type"), QStringLiteral("MEM:BLOODTYPE"), 50, 2,
+    ListColumn name{QStringLiteral("Name"), fields::Member::NAME, 120, 40};
+    ListColumn type{QStringLiteral("Blood Type"), fields::Member::BLOODTYPE, 50, 2,
                     Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter};
-    ListColumn notes{QStringLiteral("Notes"), QStringLiteral("MEM:NOTES"), 170};
+    ListColumn notes{QStringLiteral("Notes"), fields::Member::NOTES, 170};
     list.setColumns({name, type, notes});
     // The notes column shows the first line of the notes.
     list.setRowFormatter([](const store::ViewRow&, QVector<ListCell>& cells) {
@@ -116,7 +118,7 @@ BrowseMembers::BrowseMembers(Services& services, std::unique_ptr<Session> sessio
         if (end >= 0)
             text.truncate(end);
     });
-    list.addSortOrder({QStringLiteral("MEM:KEYNAME"), QStringLiteral("MEM:NAME"), LocatorKind::Incremental});
+    list.addSortOrder({store::keys::Member::KEYNAME, fields::Member::NAME, LocatorKind::Incremental});
     if (!viewing)
         list.setUpdateProcedure(UpdateForm::procedure<MntMember>(services));
     connect(&list, &ListControl::rowsLoaded, this, &BrowseMembers::updateCardButtons);
@@ -153,17 +155,19 @@ bool BrowseMembers::highlightedCard(CardContent& card) {
     if (list().currentRow() < 0)
         return false;
     const store::Record& member = list().model().row(list().currentRow()).record.primary;
-    const QString name = member.text(QStringLiteral("MEM:NAME"));
-    const std::optional<BloodType> type = bloodTypeFromName(member.text(QStringLiteral("MEM:BLOODTYPE")));
+    const QString name = member.text(fields::Member::NAME);
+    const std::optional<BloodType> type = bloodTypeFromName(member.text(fields::Member::BLOODTYPE));
     if (!type) {
         services().messages->notice(kCardTitle,
                                     QStringLiteral("%1 has no blood type yet. Choose it with Change first.").arg(name));
         return false;
     }
     QVector<CardFood> foods;
-    // A read that fails has been reported by the store.
-    if (!readCardFoods(session().store(), *type, foods).ok())
+    const store::Result r = readCardFoods(session().store(), *type, foods);
+    if (!r.ok()) {
+        reportReadFailure(session().store(), r, {store::TableId::Food, store::TableId::Group});
         return false;
+    }
     card = cardContent(name, *type, foods);
     return true;
 }
@@ -212,7 +216,7 @@ void BrowseMembers::saveCardAsPdf() {
     dialog->setNameFilter(QStringLiteral("PDF documents (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setDirectory(session().store().directory());
-    dialog->selectFile(QStringLiteral("%1 card %2.pdf").arg(member.text(QStringLiteral("MEM:NAME")),
+    dialog->selectFile(QStringLiteral("%1 card %2.pdf").arg(member.text(fields::Member::NAME),
                                                             cardPaperName(cardPaper())));
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { writeCardPdf(path); });

@@ -5,35 +5,40 @@
 #include "store/ratingscan.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
+#include "store/transaction.h"
 #include "store/view.h"
 
 namespace nm::household {
 
+using store::Field;
 using store::Record;
 using store::Result;
 using store::TableId;
+namespace fields = store::fields;
+namespace keys = store::keys;
 
 namespace {
 
-// The per-type fields of food and ingredient records, in BloodType order (O, A, B, AB).
-const std::array<QString, 4> kFoodCodes = {QStringLiteral("FOO:BLOODO"), QStringLiteral("FOO:BLOODA"),
-                                           QStringLiteral("FOO:BLOODB"), QStringLiteral("FOO:BLOODAB")};
-const std::array<QString, 4> kLineCodes = {QStringLiteral("REI:BLOODO"), QStringLiteral("REI:BLOODA"),
-                                           QStringLiteral("REI:BLOODB"), QStringLiteral("REI:BLOODAB")};
-const std::array<QString, 4> kRecipeWords = {QStringLiteral("REC:ORATE"), QStringLiteral("REC:ARATE"),
-                                             QStringLiteral("REC:BRATE"), QStringLiteral("REC:ABRATE")};
+// The per-type fields of food and ingredient records and the recipe's words, in BloodType order (O, A,
+// B, AB).
+constexpr std::array<Field, 4> kFoodCodes = {fields::Food::BLOODO, fields::Food::BLOODA, fields::Food::BLOODB,
+                                             fields::Food::BLOODAB};
+constexpr std::array<Field, 4> kLineCodes = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
+                                             fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
+constexpr std::array<Field, 4> kRecipeWords = {fields::Recepie::ORATE, fields::Recepie::ARATE,
+                                               fields::Recepie::BRATE, fields::Recepie::ABRATE};
 
-BloodCodes codesOf(const Record& r, const std::array<QString, 4>& fields) {
+BloodCodes codesOf(const Record& r, const std::array<Field, 4>& codes) {
     BloodCodes c{};
     for (std::size_t i = 0; i < c.size(); ++i)
-        c[i] = static_cast<std::uint8_t>(r.integer(fields[i]));
+        c[i] = static_cast<std::uint8_t>(r.integer(codes[i]));
     return c;
 }
 
 store::View recipeLinesView(store::DataStore& store, qint32 recipe) {
-    store::View view(store, TableId::RecepieIng, QStringLiteral("REI:KEYRECEPIE"));
-    view.setJoin(TableId::Food, QStringLiteral("REI:KEYIDFOOD"), QStringLiteral("FOO:KEYIDFOOD"));
-    view.setRange(QStringLiteral("REI:KEYIDRECEPIE"), recipe);
+    store::View view(store, TableId::RecepieIng, keys::RecepieIng::KEYRECEPIE);
+    view.setJoin(fields::RecepieIng::KEYIDFOOD, fields::Food::KEYIDFOOD);
+    view.setRange(fields::RecepieIng::KEYIDRECEPIE, recipe);
     return view;
 }
 
@@ -41,15 +46,15 @@ store::View recipeLinesView(store::DataStore& store, qint32 recipe) {
 
 Result readMembers(store::DataStore& store, QVector<Member>& out) {
     out.clear();
-    store::View view(store, TableId::Member, QStringLiteral("MEM:KEYNAME"));
+    store::View view(store, TableId::Member, keys::Member::KEYNAME);
     QVector<store::ViewRow> rows;
     const Result r = view.load(rows);
     if (!r.ok())
         return r;
     for (const store::ViewRow& row : rows) {
         const Record& m = row.primary;
-        out.append({m.integer(QStringLiteral("MEM:KEYIDMEMBER")), m.text(QStringLiteral("MEM:NAME")),
-                    bloodTypeFromName(m.text(QStringLiteral("MEM:BLOODTYPE")))});
+        out.append({m.integer(fields::Member::KEYIDMEMBER), m.text(fields::Member::NAME),
+                    bloodTypeFromName(m.text(fields::Member::BLOODTYPE))});
     }
     return r;
 }
@@ -76,7 +81,7 @@ Result readRecipeLines(store::DataStore& store, qint32 recipe, QVector<Ingredien
         line.copied = codesOf(row.primary, kLineCodes);
         line.foodFound = row.joined.has_value();
         if (row.joined) {
-            line.foodName = row.joined->text(QStringLiteral("FOO:NAME"));
+            line.foodName = row.joined->text(fields::Food::NAME);
             line.current = codesOf(*row.joined, kFoodCodes);
         }
         out.append(line);
@@ -86,8 +91,9 @@ Result readRecipeLines(store::DataStore& store, qint32 recipe, QVector<Ingredien
 
 Result readCardFoods(store::DataStore& store, BloodType type, QVector<CardFood>& out) {
     out.clear();
-    store::View view(store, TableId::Food, QStringLiteral("FOO:KEYNAME"));
-    view.setJoin(TableId::Group, QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP"));
+    store::View view(store, TableId::Food, keys::Food::KEYNAME);
+    view.setJoin(fields::Food::KEYIDGROUP, fields::Group::KEYIDGROUP);
+    // The filter language names the fields in the mixed case of "FOO:BloodO".
     const QString field = QStringLiteral("FOO:Blood%1").arg(bloodTypeName(type));
     Result r = view.setFilter(QStringLiteral("(%1 = %2 OR %1 = %3)").arg(field).arg(rating::Benefit).arg(rating::Avoid));
     if (!r.ok())
@@ -98,9 +104,9 @@ Result readCardFoods(store::DataStore& store, BloodType type, QVector<CardFood>&
         return r;
     for (const store::ViewRow& row : rows) {
         // The group's name as the food list shows it; the name kept with the food when the group is gone.
-        const QString group = row.joined ? row.joined->text(QStringLiteral("GRP:TYPE"))
-                                         : row.primary.text(QStringLiteral("FOO:GROUPNAME"));
-        out.append({group, row.primary.text(QStringLiteral("FOO:NAME")), codesOf(row.primary, kFoodCodes)});
+        const QString group =
+            row.joined ? row.joined->text(fields::Group::TYPE) : row.primary.text(fields::Food::GROUPNAME);
+        out.append({group, row.primary.text(fields::Food::NAME), codesOf(row.primary, kFoodCodes)});
     }
     return r;
 }
@@ -114,20 +120,16 @@ Result updateFromFoods(store::DataStore& store, qint32 recipe) {
         r = store.table(TableId::Food).open();
     if (!r.ok())
         return r;
-    r = store.begin();
-    if (!r.ok())
-        return r;
-    auto fail = [&store](const Result& why) {
-        store.rollback();
-        return why;
-    };
+    store::Transaction tx(store);
+    if (!tx.begun().ok())
+        return tx.begun();
 
     // Read inside the transaction, so what is written follows from what is stored.
     store::View view = recipeLinesView(store, recipe);
     QVector<store::ViewRow> rows;
     r = view.load(rows);
     if (!r.ok())
-        return fail(r);
+        return r;
     store::TableManager& lines = store.table(TableId::RecepieIng);
     recipes::RecipeRatingFold fold;
     for (const store::ViewRow& row : rows) {
@@ -140,12 +142,12 @@ Result updateFromFoods(store::DataStore& store, qint32 recipe) {
                 for (std::size_t i = 0; i < current.size(); ++i)
                     line.setInteger(kLineCodes[i], current[i]);
                 const recipes::IngredientTexts texts = recipes::ingredientTexts(current);
-                line.setText(QStringLiteral("REI:BENEFIT"), texts.benefit);
-                line.setText(QStringLiteral("REI:NEUTRAL"), texts.neutral);
-                line.setText(QStringLiteral("REI:AVOID"), texts.avoid);
+                line.setText(fields::RecepieIng::BENEFIT, texts.benefit);
+                line.setText(fields::RecepieIng::NEUTRAL, texts.neutral);
+                line.setText(fields::RecepieIng::AVOID, texts.avoid);
                 r = store.relation(TableId::RecepieIng).update();
                 if (!r.ok())
-                    return fail(r);
+                    return r; // the guard rolls everything back
                 copies = current;
             }
         }
@@ -153,9 +155,9 @@ Result updateFromFoods(store::DataStore& store, qint32 recipe) {
     }
 
     store::TableManager& recipes = store.table(TableId::Recepie);
-    r = recipes.fetch(QStringLiteral("REC:KEYID"), {recipe});
+    r = recipes.fetch(keys::Recepie::KEYID, {recipe});
     if (!r.ok())
-        return fail(r);
+        return r;
     Record& rec = recipes.buffer();
     const Record before = rec;
     for (BloodType t : kBloodTypes)
@@ -163,9 +165,9 @@ Result updateFromFoods(store::DataStore& store, qint32 recipe) {
     if (rec != before) {
         r = store.relation(TableId::Recepie).update();
         if (!r.ok())
-            return fail(r);
+            return r;
     }
-    return store.commit();
+    return tx.commit();
 }
 
 } // namespace nm::household

@@ -42,8 +42,8 @@ using store::TableId;
 
 namespace {
 
-const QString kRecipeId = QStringLiteral("REC:KEYIDRECEPIE");
-const QString kRecipeName = QStringLiteral("REC:NAME");
+constexpr store::Field kRecipeId = store::fields::Recepie::KEYIDRECEPIE;
+constexpr store::Field kRecipeName = store::fields::Recepie::NAME;
 
 // The settings adapter lives as long as the job that uses it, whatever goes first when the window closes.
 class JobSettings : public QObject {
@@ -67,7 +67,7 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
     buildControls();
 
     platform::ListControl& l = setUpList(TableId::Recepie, m_list, {nullptr, nullptr, nullptr, nullptr, m_close});
-    l.addSortOrder({QStringLiteral("REC:KEYNAME"), kRecipeName, platform::LocatorKind::Step});
+    l.addSortOrder({store::keys::Recepie::KEYNAME, kRecipeName, platform::LocatorKind::Step});
     // The list shows a recipe's name only: its method and the rest are not read for every row.
     l.setFields({kRecipeId, kRecipeName});
     l.setRowFormatter([this](const store::ViewRow& row, QVector<ListCell>& cells) { formatRow(row, cells); });
@@ -158,8 +158,8 @@ void HouseholdMeals::setUpColumns() {
     QVector<ListColumn> columns;
     columns.append({QStringLiteral("Recipe"), kRecipeName, 150, 60, left, left});
     for (const Member& m : std::as_const(m_members))
-        columns.append({m.heading(), QString(), 50, 10, left, centred});
-    columns.append({QStringLiteral("Stored ratings"), QString(), 80, 0, left, left});
+        columns.append({m.heading(), std::nullopt, 50, 10, left, centred});
+    columns.append({QStringLiteral("Stored ratings"), std::nullopt, 80, 0, left, left});
     list().setColumns(columns);
 
     // A cell depends only on the blood type and the code: colour it as the food list colours a rating
@@ -179,9 +179,9 @@ void HouseholdMeals::setUpColumns() {
 }
 
 void HouseholdMeals::readVerdicts() {
-    // A read that fails has been reported by the store; the list then shows no verdicts.
-    if (!household::readVerdicts(session().store(), m_verdicts).ok())
-        m_verdicts.clear();
+    // A read that fails is reported; the list then shows no verdicts.
+    const store::Result r = household::readVerdicts(session().store(), m_verdicts);
+    platform::reportReadFailure(session().store(), r, {TableId::RecepieIng, TableId::Food});
 }
 
 std::array<qint64, 4> HouseholdMeals::changeCounts() {
@@ -200,8 +200,8 @@ void HouseholdMeals::reload() {
     const qint32 highlighted = current >= 0 ? recipeIdOf(list().model().row(current).record) : 0;
 
     QVector<Member> members;
-    if (!readMembers(session().store(), members).ok())
-        members.clear();
+    const store::Result read = readMembers(session().store(), members);
+    platform::reportReadFailure(session().store(), read, {TableId::Member});
     QStringList before, after;
     for (const Member& m : std::as_const(m_members))
         before << m.heading();
@@ -266,8 +266,11 @@ const RecipeExplanation* HouseholdMeals::explanationOf(int row) {
     auto it = m_explanations.find(id);
     if (it == m_explanations.end()) {
         QVector<IngredientLine> lines;
-        if (!readRecipeLines(session().store(), id, lines).ok())
+        const store::Result r = readRecipeLines(session().store(), id, lines);
+        if (!r.ok()) {
+            platform::reportReadFailure(session().store(), r, {TableId::RecepieIng, TableId::Food});
             return nullptr;
+        }
         it = m_explanations.insert(id, explainRecipe(lines, m_members));
     }
     return &it.value();

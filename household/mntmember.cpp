@@ -16,9 +16,9 @@ namespace nm::household {
 using namespace platform;
 
 namespace {
-const QString kName = QStringLiteral("MEM:NAME");
-const QString kBloodType = QStringLiteral("MEM:BLOODTYPE");
-const QString kNotes = QStringLiteral("MEM:NOTES");
+constexpr store::Field kName = store::fields::Member::NAME;
+constexpr store::Field kBloodType = store::fields::Member::BLOODTYPE;
+constexpr store::Field kNotes = store::fields::Member::NOTES;
 } // namespace
 
 MntMember::MntMember(Services& services, Session& session, QWidget* caller)
@@ -37,16 +37,16 @@ MntMember::MntMember(Services& services, Session& session, QWidget* caller)
         l->adjustSize();
         return l;
     };
-    QLabel* namePrompt = label(QStringLiteral("MEM:NAME:PROMPT"), QStringLiteral("&Name:"), 18, 18);
+    QLabel* namePrompt = label(kName.name() + QStringLiteral(":PROMPT"), QStringLiteral("&Name:"), 18, 18);
     m_name = new QLineEdit(this);
-    m_name->setObjectName(kName);
+    m_name->setObjectName(kName.name());
     m_name->setGeometry(du.rect(70, 16, 150, 12));
     m_name->setToolTip(QStringLiteral("Name"));
     namePrompt->setBuddy(m_name);
 
-    QLabel* typePrompt = label(QStringLiteral("MEM:BLOODTYPE:PROMPT"), QStringLiteral("&Blood type:"), 18, 36);
+    QLabel* typePrompt = label(kBloodType.name() + QStringLiteral(":PROMPT"), QStringLiteral("&Blood type:"), 18, 36);
     m_bloodType = new QComboBox(this);
-    m_bloodType->setObjectName(kBloodType);
+    m_bloodType->setObjectName(kBloodType.name());
     m_bloodType->setGeometry(du.rect(70, 34, 40, 12));
     m_bloodType->setToolTip(QStringLiteral("Blood type"));
     // Blank first: a new member's blood type is chosen, never assumed.
@@ -55,9 +55,9 @@ MntMember::MntMember(Services& services, Session& session, QWidget* caller)
         m_bloodType->addItem(bloodTypeName(t));
     typePrompt->setBuddy(m_bloodType);
 
-    QLabel* notesPrompt = label(QStringLiteral("MEM:NOTES:PROMPT"), QStringLiteral("N&otes:"), 18, 54);
+    QLabel* notesPrompt = label(kNotes.name() + QStringLiteral(":PROMPT"), QStringLiteral("N&otes:"), 18, 54);
     m_notes = new QPlainTextEdit(this);
-    m_notes->setObjectName(kNotes);
+    m_notes->setObjectName(kNotes.name());
     m_notes->setGeometry(du.rect(70, 52, 214, 66));
     m_notes->setTabChangesFocus(true);
     notesPrompt->setBuddy(m_notes);

@@ -29,15 +29,9 @@ using store::TableId;
 // --- ListControl ------------------------------------------------------------------------------------
 
 ListControl::ListControl(Session& session, TableId table, QTableView* view, QWidget* host)
-    : QObject(host),
-      m_session(session),
-      m_table(table),
-      m_view(view),
-      m_viewport(view->viewport()),
-      m_host(host),
-      m_model(new ListModel(this)),
-      m_delegate(new ListDelegate(this)),
-      m_storeView(std::make_unique<store::View>(session.store(), table, QString())) {
+    : QObject(host), m_session(session), m_table(table), m_view(view), m_viewport(view->viewport()),
+      m_host(host), m_model(new ListModel(this)), m_delegate(new ListDelegate(this)),
+      m_storeView(std::make_unique<store::View>(session.store(), table, std::nullopt)) {
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,7 +70,8 @@ void ListControl::setColumns(QVector<ListColumn> columns) {
     QHeaderView* header = m_view->horizontalHeader();
     header->setMinimumSectionSize(1);
     for (int i = 0; i < columns.size(); ++i) {
-        header->setSectionResizeMode(i, columns.at(i).resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        header->setSectionResizeMode(i,
+                                     columns.at(i).resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
         header->resizeSection(i, du.x(columns.at(i).widthDu));
     }
 }
@@ -94,12 +89,12 @@ void ListControl::addSortOrder(const SortOrder& order) {
     }
 }
 
-void ListControl::setJoin(TableId other, const QString& thisField, const QString& otherField) {
-    m_join = other;
-    m_storeView->setJoin(other, thisField, otherField);
+void ListControl::setJoin(store::Field thisField, store::Field otherField) {
+    m_join = otherField.table;
+    m_storeView->setJoin(thisField, otherField);
 }
 
-void ListControl::setRange(const QString& field, const QVariant& value) {
+void ListControl::setRange(std::optional<store::Field> field, const QVariant& value) {
     m_rangeField = field;
     m_rangeValue = value;
     m_storeView->setRange(field, value);
@@ -174,12 +169,13 @@ void ListControl::setCurrentRow(int row) {
         return;
     const QModelIndex index = m_model->index(row, 0);
     if (currentRow() == row) {
-        m_view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->select(index,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         loadBuffer(row);
         emit highlightChanged(row);
     } else {
-        m_view->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
     }
     m_view->scrollTo(index);
 }
@@ -204,15 +200,21 @@ int ListControl::findRow(qint64 identity) const {
 
 void ListControl::load() {
     QVector<store::ViewRow> rows;
+    const store::Result r = m_storeView->load(rows);
+    m_lastRow = -1;
+    if (!r.ok()) {
+        // The rows as last read stay in the list, and the user is told they could not be read again.
+        QList<TableId> tables{m_table};
+        if (m_join)
+            tables.append(*m_join);
+        reportReadFailure(m_session.store(), r, tables);
+        return;
+    }
     m_loading = true;
-    // A view that cannot be read shows no rows; the store has reported why.
-    if (!m_storeView->load(rows).ok())
-        rows.clear();
     if (m_keep)
         rows.removeIf([this](const store::ViewRow& row) { return !m_keep(row); });
     m_model->setRows(rows);
     m_loading = false;
-    m_lastRow = -1;
     emit rowsLoaded();
 }
 
@@ -272,7 +274,8 @@ void ListControl::loadBuffer(int row) {
     if (!fetched) {
         const store::KeyDef* key = viewRow.primary.def().autoNumberKey();
         if (key && key->components.size() == 1)
-            fetched = table.fetch(key->name, {QVariant(viewRow.primary.integer(key->components.first()))}).ok();
+            fetched =
+                table.fetch(key->handle, {QVariant(viewRow.primary.integer(key->components.first()))}).ok();
     }
     if (!fetched)
         table.buffer() = viewRow.primary;
@@ -341,11 +344,8 @@ bool ListControl::primeInsert() {
     buffer.clear();
     if (buffer.def().autoNumberKey() && !data.table(m_table).primeAutoInc().ok())
         return false;
-    if (!m_rangeField.isEmpty()) {
-        const int index = buffer.def().fieldIndex(m_rangeField);
-        if (index >= 0)
-            buffer.setValue(index, m_rangeValue);
-    }
+    if (m_rangeField && m_rangeField->table == m_table)
+        buffer.setValue(m_rangeField->index, m_rangeValue);
     return true;
 }
 
@@ -429,9 +429,9 @@ void ListControl::locate(QChar c) {
     Locator& locator = m_locators[m_order];
     if (!locator.key(c))
         return;
-    const QString field = m_orders.at(m_order).locatorField;
-    const int row = locator.locate(rowCount(), [this, &field](int i) {
-        return rowFieldText(m_model->row(i).record, field);
+    const std::optional<store::Field> field = m_orders.at(m_order).locatorField;
+    const int row = locator.locate(rowCount(), [this, field](int i) {
+        return field ? rowFieldText(m_model->row(i).record, *field) : QString();
     });
     if (row >= 0)
         setCurrentRow(row);
@@ -461,7 +461,7 @@ bool ListControl::handleKey(QKeyEvent* key) {
         if (mods == Qt::NoModifier) {
             QPushButton* button = defaultButton();
             if (!button)
-                return false;   // on to the window's own default button
+                return false; // on to the window's own default button
             pressIfAvailable(button, Request::None);
             return true;
         }
@@ -530,8 +530,10 @@ bool ListControl::eventFilter(QObject* watched, QEvent* event) {
 
 // --- ListWindow -------------------------------------------------------------------------------------
 
-ListWindow::ListWindow(Services& services, std::unique_ptr<Session> session, QString procedure, QWidget* parent)
-    : QWidget(parent), m_services(services), m_session(std::move(session)), m_procedure(std::move(procedure)) {
+ListWindow::ListWindow(Services& services, std::unique_ptr<Session> session, QString procedure,
+                       QWidget* parent)
+    : QWidget(parent), m_services(services), m_session(std::move(session)),
+      m_procedure(std::move(procedure)) {
     setObjectName(m_procedure);
     setFont(windowFont());
     if (m_services.messages) {
@@ -554,12 +556,15 @@ ListWindow::~ListWindow() {
 }
 
 ListControl& ListWindow::setUpList(TableId table, QTableView* view, const ListButtons& buttons) {
-    m_session->store().relation(table).open();
+    // A table that cannot be opened has had its fatal message from the open policy; the list then stays
+    // empty and reports nothing more.
+    (void)m_session->store().relation(table).open();
     m_list = std::make_unique<ListControl>(*m_session, table, view, this);
     m_list->setMode(m_request);
     m_list->setButtons(buttons);
     m_list->setDefaultButton(buttons.change);
-    connect(m_list.get(), &ListControl::selectRequested, this, [this] { closeWithResponse(Response::Completed); });
+    connect(m_list.get(), &ListControl::selectRequested, this,
+            [this] { closeWithResponse(Response::Completed); });
     if (buttons.close) {
         connect(buttons.close, &QPushButton::clicked, this, [this] {
             closeWithResponse(m_request == Request::Select ? Response::Cancelled : Response::Completed);
@@ -626,8 +631,8 @@ void ListWindow::closeEvent(QCloseEvent* event) {
 
 void ListWindow::keyPressEvent(QKeyEvent* event) {
     // Enter anywhere in the window presses its default button (Change, or Select when picking).
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_list) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_list) {
         QPushButton* button = m_list->defaultButton();
         if (button && button->isEnabled() && !button->isHidden() && !m_list->formOpen()) {
             button->click();
@@ -638,4 +643,4 @@ void ListWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

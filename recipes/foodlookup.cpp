@@ -2,6 +2,8 @@
 
 #include "foodlookupmatch.h"
 
+#include "platform/listmodel.h"
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -10,11 +12,14 @@
 
 namespace nm::recipes {
 
+namespace fields = store::fields;
+namespace keys = store::keys;
+
 namespace {
-const QString kName = QStringLiteral("FOO:NAME");
-const QString kId = QStringLiteral("FOO:KEYIDFOOD");
+constexpr store::Field kName = fields::Food::NAME;
+constexpr store::Field kId = fields::Food::KEYIDFOOD;
 constexpr int kNameWidth = 60;
-}  // namespace
+} // namespace
 
 FoodLookup::FoodLookup(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
@@ -43,11 +48,13 @@ FoodLookup::FoodLookup(QWidget* parent) : QComboBox(parent) {
 }
 
 void FoodLookup::load(store::DataStore& store) {
-    store::View view(store, store::TableId::Food, QStringLiteral("FOO:KEYNAME"));
+    store::View view(store, store::TableId::Food, keys::Food::KEYNAME);
     QVector<store::ViewRow> rows;
     m_foods.clear();
     m_names.clear();
-    if (view.load(rows).ok()) {
+    const store::Result read = view.load(rows);
+    platform::reportReadFailure(store, read, {store::TableId::Food});
+    if (read.ok()) {
         m_foods.reserve(rows.size());
         for (const store::ViewRow& row : std::as_const(rows)) {
             m_foods.append(row.primary);
@@ -138,8 +145,8 @@ void FoodLookup::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier
-        && !view()->isVisible()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        !view()->isVisible()) {
         // Enter takes the entry as leaving the field would, then goes on to the form's OK.
         if (acceptEntry()) {
             event->accept();
@@ -158,4 +165,4 @@ void FoodLookup::focusOutEvent(QFocusEvent* event) {
         acceptEntry();
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

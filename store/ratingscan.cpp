@@ -92,14 +92,23 @@ Result aggregate(sqlite3* db, const char* function, int args,
         sql::Statement st(db, select);
         rc = st.ok() ? st.step() : st.prepareCode();
     }
-    sqlite3_create_function_v2(db, function, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, nullptr,
-                               nullptr, nullptr);
+    // Gone again before `state` goes; with its statement finished, nothing uses it.
+    (void)sqlite3_create_function_v2(db, function, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr);
     return rc == SQLITE_ROW ? Result::success() : sql::failure(db, rc);
 }
 
 // Keeps the pages of a file that is read whole in memory between reads, as long as nobody changes it.
+// Only a matter of speed: when it cannot be set, the reads go on with the cache as it is.
 void cacheWhole(sqlite3* db, TableId id) {
-    sql::exec(db, QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".cache_size = -16384"));
+    (void)sql::exec(db, QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".cache_size = -16384"));
+}
+
+QString columns(std::initializer_list<Field> fields) {
+    QStringList out;
+    for (const Field f : fields)
+        out << sql::quoted(f.def().column());
+    return out.join(QLatin1String(", "));
 }
 
 } // namespace
@@ -115,22 +124,24 @@ Result readIngredientRatings(DataStore& store, const std::function<void(const In
     cacheWhole(db, TableId::RecepieIng);
 
     // Both files are read straight through (NOT INDEXED): walking a key would look every row up again.
-    // Both reads run in one transaction, so the lines meet the foods as they were at one moment.
+    // A food rated again between the two reads is simply met as it is now.
     ScanState state;
     state.each = &each;
-    const bool own = !store.inTransaction();
-    if (own && sql::exec(db, QStringLiteral("BEGIN")) != SQLITE_OK)
-        return sql::failure(db, sqlite3_errcode(db));
+    namespace food = fields::Food;
+    namespace line = fields::RecepieIng;
     r = aggregate(db, "nm_food_ratings", 5, foodStep, state,
-                  QLatin1String("SELECT nm_food_ratings(KEYIDFOOD, BLOODO, BLOODA, BLOODB, BLOODAB) FROM ") +
-                      sql::tableRef(TableId::Food) + QLatin1String(" NOT INDEXED WHERE KEYIDFOOD <> 0"));
+                  QLatin1String("SELECT nm_food_ratings(") +
+                      columns({food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB}) +
+                      QLatin1String(") FROM ") + sql::tableRef(TableId::Food) + QLatin1String(" NOT INDEXED WHERE ") +
+                      columns({food::KEYIDFOOD}) + QLatin1String(" <> 0"));
     if (r.ok())
         r = aggregate(db, "nm_line_ratings", 6, lineStep, state,
-                      QLatin1String("SELECT nm_line_ratings(KEYIDRECEPIE, KEYIDFOOD, BLOODO, BLOODA, BLOODB, BLOODAB) "
-                                    "FROM ") +
-                          sql::tableRef(TableId::RecepieIng) + QLatin1String(" NOT INDEXED WHERE KEYIDRECEPIE <> 0"));
-    if (own)
-        sql::exec(db, QStringLiteral("COMMIT")); // nothing was written: ending the read cannot fail it
+                      QLatin1String("SELECT nm_line_ratings(") +
+                          columns({line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB,
+                                   line::BLOODAB}) +
+                          QLatin1String(") FROM ") + sql::tableRef(TableId::RecepieIng) +
+                          QLatin1String(" NOT INDEXED WHERE ") + columns({line::KEYIDRECEPIE}) +
+                          QLatin1String(" <> 0"));
     return r;
 }
 

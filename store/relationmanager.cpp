@@ -3,6 +3,7 @@
 #include "datastore_p.h"
 #include "sqlutil.h"
 #include "tablemanager.h"
+#include "transaction.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -11,45 +12,34 @@ namespace nm::store {
 
 namespace {
 
-Relation parent(TableId child, const char* thisField, const char* childField, const char* childKey) {
-    return {child,
-            RelationKind::ParentSide,
-            QLatin1String(thisField),
-            QLatin1String(childField),
-            QLatin1String(childKey),
-            true,
-            true};
+Relation parent(Field thisField, Field childField, Key childKey) {
+    return {childField.table, RelationKind::ParentSide, thisField, childField, childKey, true, true};
 }
 
-Relation childOf(TableId parentTable, const char* thisField, const char* parentField, const char* parentKey) {
-    return {parentTable,
-            RelationKind::ChildSide,
-            QLatin1String(thisField),
-            QLatin1String(parentField),
-            QLatin1String(parentKey),
-            false,
-            false};
+Relation childOf(Field thisField, Field parentField, Key parentKey) {
+    return {parentField.table, RelationKind::ChildSide, thisField, parentField, parentKey, false, false};
 }
 
 const QList<Relation>& relationsOf(TableId id) {
+    namespace f = fields;
+    namespace k = keys;
     static const QList<Relation> recepieIng{
-        childOf(TableId::Recepie, "REI:KEYIDRECEPIE", "REC:KEYIDRECEPIE", "REC:KEYID"),
-        {TableId::Food, RelationKind::Lookup, QStringLiteral("REI:KEYIDFOOD"),
-         QStringLiteral("FOO:KEYIDFOOD"), QStringLiteral("FOO:KEYID"), false, false}};
+        childOf(f::RecepieIng::KEYIDRECEPIE, f::Recepie::KEYIDRECEPIE, k::Recepie::KEYID),
+        {TableId::Food, RelationKind::Lookup, f::RecepieIng::KEYIDFOOD, f::Food::KEYIDFOOD, k::Food::KEYID,
+         false, false}};
     static const QList<Relation> recepieGroup{
-        parent(TableId::Recepie, "REG:KEYIDRGROUP", "REC:KEYIDRGROUP", "REC:KEYRGROUP")};
+        parent(f::RecepieGroup::KEYIDRGROUP, f::Recepie::KEYIDRGROUP, k::Recepie::KEYRGROUP)};
     static const QList<Relation> recepie{
-        parent(TableId::RecepieIng, "REC:KEYIDRECEPIE", "REI:KEYIDRECEPIE", "REI:KEYRECEPIE"),
-        childOf(TableId::RecepieGroup, "REC:KEYIDRGROUP", "REG:KEYIDRGROUP", "REG:KEYID")};
-    static const QList<Relation> food{
-        {TableId::RecepieIng, RelationKind::LookupTarget, QStringLiteral("FOO:KEYIDFOOD"),
-         QStringLiteral("REI:KEYIDFOOD"), QStringLiteral("REI:KEYFOOD"), false, false},
-        childOf(TableId::Group, "FOO:KEYIDGROUP", "GRP:KEYIDGROUP", "GRP:KEYID")};
+        parent(f::Recepie::KEYIDRECEPIE, f::RecepieIng::KEYIDRECEPIE, k::RecepieIng::KEYRECEPIE),
+        childOf(f::Recepie::KEYIDRGROUP, f::RecepieGroup::KEYIDRGROUP, k::RecepieGroup::KEYID)};
+    static const QList<Relation> food{{TableId::RecepieIng, RelationKind::LookupTarget, f::Food::KEYIDFOOD,
+                                       f::RecepieIng::KEYIDFOOD, k::RecepieIng::KEYFOOD, false, false},
+                                      childOf(f::Food::KEYIDGROUP, f::Group::KEYIDGROUP, k::Group::KEYID)};
     static const QList<Relation> group{
-        parent(TableId::Food, "GRP:KEYIDGROUP", "FOO:KEYIDGROUP", "FOO:KEYGROUP"),
-        parent(TableId::TimeSheet, "GRP:KEYIDGROUP", "TIM:KEYIDTYPE", "TIM:KEYIDJOBTYPE")};
+        parent(f::Group::KEYIDGROUP, f::Food::KEYIDGROUP, k::Food::KEYGROUP),
+        parent(f::Group::KEYIDGROUP, f::TimeSheet::KEYIDTYPE, k::TimeSheet::KEYIDJOBTYPE)};
     static const QList<Relation> timeSheet{
-        childOf(TableId::Group, "TIM:KEYIDTYPE", "GRP:KEYIDGROUP", "GRP:KEYID")};
+        childOf(f::TimeSheet::KEYIDTYPE, f::Group::KEYIDGROUP, k::Group::KEYID)};
     static const QList<Relation> none;
     switch (id) {
     case TableId::Food:
@@ -70,9 +60,8 @@ const QList<Relation>& relationsOf(TableId id) {
     return food;
 }
 
-QString column(TableId id, const QString& field) {
-    const TableDef& t = tableDef(id);
-    return sql::quoted(t.fields.at(t.fieldIndex(field)).column());
+QString column(Field field) {
+    return sql::quoted(field.def().column());
 }
 
 } // namespace
@@ -122,9 +111,9 @@ Result RelationManager::update() {
         return m_table.update(); // reports the record as not found
 
     sqlite3* db = m_store.connection();
-    r = m_store.begin();
-    if (!r.ok())
-        return r;
+    Transaction tx(m_store);
+    if (!tx.begun().ok())
+        return tx.begun();
     // Read the old linking values inside the transaction, so no other change slips in between.
     r = m_table.readStored(row, stored);
     if (r.ok())
@@ -138,14 +127,10 @@ Result RelationManager::update() {
         const qint32 newValue = m_table.buffer().integer(rel.thisField);
         if (oldValue == newValue || oldValue == 0)
             continue;
-        const QString col = column(rel.other, rel.otherField);
+        const QString col = column(rel.otherField);
         m_store.noteWritten(rel.other);
         sql::Statement st(db, QLatin1String("UPDATE ") + sql::tableRef(rel.other) + QLatin1String(" SET ") +
                                   col + QLatin1String(" = ?1 WHERE ") + col + QLatin1String(" = ?2"));
-        if (!st.ok()) {
-            r = sql::failure(db, st.prepareCode());
-            break;
-        }
         st.bind(1, newValue);
         st.bind(2, oldValue);
         const int rc = st.step();
@@ -153,7 +138,6 @@ Result RelationManager::update() {
             r = sql::failure(db, rc);
     }
     if (!r.ok()) {
-        m_store.rollback();
         if (r.code != ErrorCode::ChangedByAnother) {
             // Nothing was stored: the copy read is the stored record again, the buffer keeps the entry.
             const Record entered = m_table.buffer();
@@ -162,7 +146,7 @@ Result RelationManager::update() {
         }
         return r;
     }
-    r = m_store.commit();
+    r = tx.commit();
     if (!r.ok()) {
         const Record entered = m_table.buffer();
         m_table.setBuffer(stored);
@@ -184,9 +168,9 @@ Result RelationManager::remove() {
         return m_table.remove();
 
     sqlite3* db = m_store.connection();
-    r = m_store.begin();
-    if (!r.ok())
-        return r;
+    Transaction tx(m_store);
+    if (!tx.begun().ok())
+        return tx.begun();
     Record stored(m_table.id());
     r = m_table.readStored(row, stored);
     for (const Relation& rel : relations()) {
@@ -200,7 +184,7 @@ Result RelationManager::remove() {
         QVariant hit;
         r = sql::scalar(db,
                         QLatin1String("SELECT 1 FROM ") + sql::tableRef(rel.other) +
-                            QLatin1String(" WHERE ") + column(rel.other, rel.otherField) +
+                            QLatin1String(" WHERE ") + column(rel.otherField) +
                             QLatin1String(" = ?1 LIMIT 1"),
                         hit, {value});
         if (r.ok() && hit.isValid())
@@ -208,11 +192,9 @@ Result RelationManager::remove() {
     }
     if (r.ok())
         r = m_table.remove();
-    if (!r.ok()) {
-        m_store.rollback();
+    if (!r.ok())
         return r;
-    }
-    return m_store.commit();
+    return tx.commit();
 }
 
 } // namespace nm::store

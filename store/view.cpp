@@ -9,22 +9,22 @@
 
 namespace nm::store {
 
-View::View(DataStore& store, TableId table, QString keyName)
-    : m_store(store), m_table(table), m_key(std::move(keyName)) {}
+View::View(DataStore& store, TableId table, std::optional<Key> key)
+    : m_store(store), m_table(table), m_key(key) {}
 
-void View::setJoin(TableId other, QString thisField, QString otherField) {
-    m_join = other;
-    m_joinThis = std::move(thisField);
-    m_joinOther = std::move(otherField);
+void View::setJoin(Field thisField, Field otherField) {
+    m_join = otherField.table;
+    m_joinThis = thisField;
+    m_joinOther = otherField;
 }
 
-void View::setRange(QString field, QVariant value) {
-    m_rangeField = std::move(field);
+void View::setRange(std::optional<Field> field, QVariant value) {
+    m_rangeField = field;
     m_rangeValue = std::move(value);
 }
 
-void View::setKey(QString keyName) {
-    m_key = std::move(keyName);
+void View::setKey(std::optional<Key> key) {
+    m_key = key;
 }
 
 Result View::setFilter(const QString& expression) {
@@ -53,10 +53,10 @@ Result View::load(QVector<ViewRow>& rows) {
     // The record positions the selected columns go to; every field when no projection is set.
     QList<int> read;
     QStringList columns;
-    for (const QString& f : m_fields) {
-        const int i = t.fieldIndex(f);
-        if (i < 0)
-            return Result::failure(ErrorCode::Other, QStringLiteral("unknown field %1").arg(f));
+    for (const Field f : m_fields) {
+        if (f.table != m_table)
+            return Result::failure(ErrorCode::Other, QStringLiteral("unknown field %1").arg(f.name()));
+        const int i = f.index;
         read << i;
         columns << QLatin1String("p.") + sql::quoted(t.fields.at(i).column());
     }
@@ -67,31 +67,28 @@ Result View::load(QVector<ViewRow>& rows) {
         text += QLatin1String(", j.rowid, ") + sql::columnList(*jt, QStringLiteral("j"));
     text += QLatin1String(" FROM ") + sql::tableRef(m_table) + QLatin1String(" AS p");
     if (jt) {
-        const int ti = t.fieldIndex(m_joinThis);
-        const int oi = jt->fieldIndex(m_joinOther);
-        if (ti < 0 || oi < 0)
-            return Result::failure(
-                ErrorCode::Other,
-                QStringLiteral("unknown join field %1").arg(ti < 0 ? m_joinThis : m_joinOther));
-        const FieldDef& of = jt->fields.at(oi);
+        if (m_joinThis.table != m_table)
+            return Result::failure(ErrorCode::Other,
+                                   QStringLiteral("unknown join field %1").arg(m_joinThis.name()));
+        const FieldDef& of = m_joinOther.def();
         const QString oc = QLatin1String("j.") + sql::quoted(of.column());
         // The lookup goes through the other table's key, which holds no blank or zero values.
         text += QLatin1String(" LEFT JOIN ") + sql::tableRef(*m_join) + QLatin1String(" AS j ON ") + oc +
-                QLatin1String(" = p.") + sql::quoted(t.fields.at(ti).column()) + QLatin1String(" AND ") + oc +
-                (of.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0"));
+                QLatin1String(" = p.") + sql::quoted(m_joinThis.def().column()) + QLatin1String(" AND ") +
+                oc + (of.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0"));
     }
     QStringList where;
     QVariantList params;
-    const KeyDef* key = m_key.isEmpty() ? nullptr : t.key(m_key);
-    if (!m_key.isEmpty() && !key)
-        return Result::failure(ErrorCode::Other, QStringLiteral("unknown key %1").arg(m_key));
+    if (m_key && m_key->table != m_table)
+        return Result::failure(ErrorCode::Other, QStringLiteral("unknown key %1").arg(m_key->name()));
+    const KeyDef* key = m_key ? &m_key->def() : nullptr;
     if (key)
         where << sql::keyCondition(t, *key, QStringLiteral("p"), /*usable=*/false);
-    if (!m_rangeField.isEmpty()) {
-        const int ri = t.fieldIndex(m_rangeField);
-        if (ri < 0)
+    if (m_rangeField) {
+        const int ri = m_rangeField->index;
+        if (m_rangeField->table != m_table)
             return Result::failure(ErrorCode::Other,
-                                   QStringLiteral("unknown range field %1").arg(m_rangeField));
+                                   QStringLiteral("unknown range field %1").arg(m_rangeField->name()));
         Record probe(m_table);
         probe.setValue(ri, m_rangeValue);
         const FieldDef& rf = t.fields.at(ri);

@@ -6,33 +6,35 @@
 #include "record.h"
 #include "result.h"
 
-#include <QVector>
 #include <optional>
+#include <QVector>
 
 namespace nm::store {
 
 struct ViewRow {
     Record primary;
-    std::optional<Record> joined;   // empty when the join found no record
+    std::optional<Record> joined; // empty when the join found no record
 };
 
 class View {
 public:
-    View(DataStore& store, TableId table, QString keyName);
+    // Without a key the rows come in the order they were stored.
+    View(DataStore& store, TableId table, std::optional<Key> key);
 
-    // Outer join: each row's joined record is the one of `other` whose `otherField` equals this row's
-    // `thisField` (Food -> Group on FOO:KEYIDGROUP = GRP:KEYIDGROUP, RecepieIng -> Food).
-    void setJoin(TableId other, QString thisField, QString otherField);
-    void setRange(QString field, QVariant value);   // rows whose field equals value; empty field clears
+    // Outer join: each row's joined record is the one of the other field's table whose `otherField`
+    // equals this row's `thisField` (Food -> Group on FOO:KEYIDGROUP = GRP:KEYIDGROUP, RecepieIng -> Food).
+    void setJoin(Field thisField, Field otherField);
+    // Rows whose field equals value; no field clears.
+    void setRange(std::optional<Field> field, QVariant value);
     // Filter text such as "(FOO:BloodA = 4 OR FOO:BloodA = 1) AND FOO:BloodO = 2"; empty clears.
     // Parsed into a tree over known field names; unknown fields or malformed text give BadExpression
     // with a text naming what was refused, and leave the previous filter in place.
     Result setFilter(const QString& expression);
     // Reads only these fields of the table (the rest stay blank or zero), for a list that shows a few
     // fields of wide records; empty reads every field.
-    void setFields(QStringList fields) { m_fields = std::move(fields); }
-    void setKey(QString keyName);
-    QString key() const { return m_key; }
+    void setFields(QList<Field> fields) { m_fields = std::move(fields); }
+    void setKey(std::optional<Key> key);
+    std::optional<Key> key() const { return m_key; }
 
     // Every row, in key order; records whose key fields are all blank or zero are left out.
     Result load(QVector<ViewRow>& rows);
@@ -41,14 +43,14 @@ private:
     struct Compiled;
     DataStore& m_store;
     TableId m_table;
-    QString m_key;
+    std::optional<Key> m_key;
     std::optional<TableId> m_join;
-    QString m_joinThis, m_joinOther;
-    QString m_rangeField;
+    Field m_joinThis{}, m_joinOther{};
+    std::optional<Field> m_rangeField;
     QVariant m_rangeValue;
-    QStringList m_fields;
+    QList<Field> m_fields;
     QString m_filterSql;
     QVariantList m_filterParams;
 };
 
-}  // namespace nm::store
+} // namespace nm::store

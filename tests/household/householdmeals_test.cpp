@@ -63,11 +63,11 @@ protected:
         platform::Session reader(messages, dir.path());
         for (qint32 food : foodIds) {
             store::TableManager& t = reader.store().table(TableId::Food);
-            ASSERT_TRUE(t.fetch(s("FOO:KEYID"), {food}).ok());
+            ASSERT_TRUE(t.fetch(store::keys::Food::KEYID, {food}).ok());
             const store::Record& r = t.buffer();
             storeLine(id, food,
-                      {std::uint8_t(r.integer(s("FOO:BLOODO"))), std::uint8_t(r.integer(s("FOO:BLOODA"))),
-                       std::uint8_t(r.integer(s("FOO:BLOODB"))), std::uint8_t(r.integer(s("FOO:BLOODAB")))});
+                      {std::uint8_t(r.integer(store::fields::Food::BLOODO)), std::uint8_t(r.integer(store::fields::Food::BLOODA)),
+                       std::uint8_t(r.integer(store::fields::Food::BLOODB)), std::uint8_t(r.integer(store::fields::Food::BLOODAB))});
         }
     }
 
@@ -189,7 +189,7 @@ TEST_F(HouseholdMealsTest, TheSwitchKeepsOnlyRecipesNoMemberMustAvoid) {
     {
         platform::Session writer(messages, dir.path());
         store::TableManager& t = writer.store().table(TableId::Member);
-        ASSERT_TRUE(t.fetch(s("MEM:KEYNAME"), {s("Ben")}).ok());
+        ASSERT_TRUE(t.fetch(store::keys::Member::KEYNAME, {s("Ben")}).ok());
         ASSERT_TRUE(writer.store().relation(TableId::Member).remove().ok());
     }
     w->reload();
@@ -281,7 +281,7 @@ TEST_F(HouseholdMealsTest, FoodsForTheTableListsWhatSuitsEveryBloodTypeOfTheHous
     // A household without a blood type has no foods for the table.
     {
         platform::Session writer(messages, dir.path());
-        store::View view(writer.store(), TableId::Member, s("MEM:KEYID"));
+        store::View view(writer.store(), TableId::Member, store::keys::Member::KEYID);
         QVector<store::ViewRow> rows;
         ASSERT_TRUE(view.load(rows).ok());
         for (const store::ViewRow& row : rows) {

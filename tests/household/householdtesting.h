@@ -42,9 +42,9 @@ protected:
         platform::Session writer(messages, dir.path());
         store::TableManager& t = writer.store().table(TableId::Group);
         EXPECT_TRUE(t.primeAutoInc().ok());
-        t.buffer().setText(s("GRP:TYPE"), type);
+        t.buffer().setText(store::fields::Group::TYPE, type);
         EXPECT_TRUE(writer.store().relation(TableId::Group).insert().ok());
-        return t.buffer().integer(s("GRP:KEYIDGROUP"));
+        return t.buffer().integer(store::fields::Group::KEYIDGROUP);
     }
 
     // Codes in the order O, A, B, AB.
@@ -53,19 +53,19 @@ protected:
         store::TableManager& t = writer.store().table(TableId::Food);
         EXPECT_TRUE(t.primeAutoInc().ok());
         store::Record& r = t.buffer();
-        r.setText(s("FOO:NAME"), name);
-        r.setInteger(s("FOO:KEYIDGROUP"), group);
-        setCodes(r, "FOO", codes);
+        r.setText(store::fields::Food::NAME, name);
+        r.setInteger(store::fields::Food::KEYIDGROUP, group);
+        setCodes(r, kFoodCodes, codes);
         EXPECT_TRUE(writer.store().relation(TableId::Food).insert().ok());
-        return r.integer(s("FOO:KEYIDFOOD"));
+        return r.integer(store::fields::Food::KEYIDFOOD);
     }
 
     // Another user re-rates a food.
     void rateFood(qint32 food, BloodCodes codes) {
         platform::Session writer(messages, dir.path());
         store::TableManager& t = writer.store().table(TableId::Food);
-        ASSERT_TRUE(t.fetch(s("FOO:KEYID"), {food}).ok());
-        setCodes(t.buffer(), "FOO", codes);
+        ASSERT_TRUE(t.fetch(store::keys::Food::KEYID, {food}).ok());
+        setCodes(t.buffer(), kFoodCodes, codes);
         ASSERT_TRUE(writer.store().relation(TableId::Food).update().ok());
     }
 
@@ -74,12 +74,13 @@ protected:
         platform::Session writer(messages, dir.path());
         store::TableManager& t = writer.store().table(TableId::Recepie);
         EXPECT_TRUE(t.primeAutoInc().ok());
-        t.buffer().setText(s("REC:NAME"), name);
-        const char* fields[] = {"REC:ARATE", "REC:BRATE", "REC:ABRATE", "REC:ORATE"};
+        t.buffer().setText(store::fields::Recepie::NAME, name);
+        const store::Field fields[] = {store::fields::Recepie::ARATE, store::fields::Recepie::BRATE,
+                                       store::fields::Recepie::ABRATE, store::fields::Recepie::ORATE};
         for (int i = 0; i < words.size() && i < 4; ++i)
-            t.buffer().setText(s(fields[i]), words.at(i));
+            t.buffer().setText(fields[i], words.at(i));
         EXPECT_TRUE(writer.store().relation(TableId::Recepie).insert().ok());
-        return t.buffer().integer(s("REC:KEYIDRECEPIE"));
+        return t.buffer().integer(store::fields::Recepie::KEYIDRECEPIE);
     }
 
     // An ingredient line as the ingredient form leaves it, with the codes the food had when chosen.
@@ -88,27 +89,27 @@ protected:
         store::TableManager& t = writer.store().table(TableId::RecepieIng);
         EXPECT_TRUE(t.primeAutoInc().ok());
         store::Record& r = t.buffer();
-        r.setInteger(s("REI:KEYIDRECEPIE"), recipe);
-        r.setInteger(s("REI:KEYIDFOOD"), food);
-        r.setText(s("REI:QUANTITY"), s("100 g"));
-        setCodes(r, "REI", copied);
+        r.setInteger(store::fields::RecepieIng::KEYIDRECEPIE, recipe);
+        r.setInteger(store::fields::RecepieIng::KEYIDFOOD, food);
+        r.setText(store::fields::RecepieIng::QUANTITY, s("100 g"));
+        setCodes(r, kLineCodes, copied);
         const recipes::IngredientTexts texts = recipes::ingredientTexts(copied);
-        r.setText(s("REI:BENEFIT"), texts.benefit);
-        r.setText(s("REI:NEUTRAL"), texts.neutral);
-        r.setText(s("REI:AVOID"), texts.avoid);
+        r.setText(store::fields::RecepieIng::BENEFIT, texts.benefit);
+        r.setText(store::fields::RecepieIng::NEUTRAL, texts.neutral);
+        r.setText(store::fields::RecepieIng::AVOID, texts.avoid);
         EXPECT_TRUE(writer.store().relation(TableId::RecepieIng).insert().ok());
-        return r.integer(s("REI:KEYIDING"));
+        return r.integer(store::fields::RecepieIng::KEYIDING);
     }
 
     qint32 storeMember(const QString& name, const QString& type, const QString& notes = QString()) {
         platform::Session writer(messages, dir.path());
         store::TableManager& t = writer.store().table(TableId::Member);
         EXPECT_TRUE(t.primeAutoInc().ok());
-        t.buffer().setText(s("MEM:NAME"), name);
-        t.buffer().setText(s("MEM:BLOODTYPE"), type);
-        t.buffer().setText(s("MEM:NOTES"), notes);
+        t.buffer().setText(store::fields::Member::NAME, name);
+        t.buffer().setText(store::fields::Member::BLOODTYPE, type);
+        t.buffer().setText(store::fields::Member::NOTES, notes);
         EXPECT_TRUE(writer.store().relation(TableId::Member).insert().ok());
-        return t.buffer().integer(s("MEM:KEYIDMEMBER"));
+        return t.buffer().integer(store::fields::Member::KEYIDMEMBER);
     }
 
     struct StoredLine {
@@ -118,17 +119,17 @@ protected:
     };
     QVector<StoredLine> linesOf(qint32 recipe) {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), TableId::RecepieIng, s("REI:KEYRECEPIE"));
-        view.setRange(s("REI:KEYIDRECEPIE"), recipe);
+        store::View view(reader.store(), TableId::RecepieIng, store::keys::RecepieIng::KEYRECEPIE);
+        view.setRange(store::fields::RecepieIng::KEYIDRECEPIE, recipe);
         QVector<store::ViewRow> rows;
         EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredLine> out;
         for (const store::ViewRow& row : rows) {
             const store::Record& r = row.primary;
-            out.append({r.integer(s("REI:KEYIDFOOD")),
-                        {std::uint8_t(r.integer(s("REI:BLOODO"))), std::uint8_t(r.integer(s("REI:BLOODA"))),
-                         std::uint8_t(r.integer(s("REI:BLOODB"))), std::uint8_t(r.integer(s("REI:BLOODAB")))},
-                        {r.text(s("REI:BENEFIT")), r.text(s("REI:NEUTRAL")), r.text(s("REI:AVOID"))}});
+            out.append({r.integer(store::fields::RecepieIng::KEYIDFOOD),
+                        {std::uint8_t(r.integer(store::fields::RecepieIng::BLOODO)), std::uint8_t(r.integer(store::fields::RecepieIng::BLOODA)),
+                         std::uint8_t(r.integer(store::fields::RecepieIng::BLOODB)), std::uint8_t(r.integer(store::fields::RecepieIng::BLOODAB))},
+                        {r.text(store::fields::RecepieIng::BENEFIT), r.text(store::fields::RecepieIng::NEUTRAL), r.text(store::fields::RecepieIng::AVOID)}});
         }
         return out;
     }
@@ -137,9 +138,9 @@ protected:
     QStringList wordsOf(qint32 recipe) {
         platform::Session reader(messages, dir.path());
         store::TableManager& t = reader.store().table(TableId::Recepie);
-        EXPECT_TRUE(t.fetch(s("REC:KEYID"), {recipe}).ok());
+        EXPECT_TRUE(t.fetch(store::keys::Recepie::KEYID, {recipe}).ok());
         const store::Record& r = t.buffer();
-        return {r.text(s("REC:ARATE")), r.text(s("REC:BRATE")), r.text(s("REC:ABRATE")), r.text(s("REC:ORATE"))};
+        return {r.text(store::fields::Recepie::ARATE), r.text(store::fields::Recepie::BRATE), r.text(store::fields::Recepie::ABRATE), r.text(store::fields::Recepie::ORATE)};
     }
 
     static bool waitActive(QWidget* w) {
@@ -147,10 +148,14 @@ protected:
     }
 
 private:
-    static void setCodes(store::Record& r, const char* prefix, const BloodCodes& c) {
-        const char* types[] = {"O", "A", "B", "AB"};
-        for (int i = 0; i < 4; ++i)
-            r.setInteger(QStringLiteral("%1:BLOOD%2").arg(QLatin1String(prefix), QLatin1String(types[i])), c[std::size_t(i)]);
+    static constexpr std::array<store::Field, 4> kFoodCodes = {store::fields::Food::BLOODO, store::fields::Food::BLOODA,
+                                                               store::fields::Food::BLOODB, store::fields::Food::BLOODAB};
+    static constexpr std::array<store::Field, 4> kLineCodes = {
+        store::fields::RecepieIng::BLOODO, store::fields::RecepieIng::BLOODA, store::fields::RecepieIng::BLOODB,
+        store::fields::RecepieIng::BLOODAB};
+    static void setCodes(store::Record& r, const std::array<store::Field, 4>& fields, const BloodCodes& c) {
+        for (std::size_t i = 0; i < c.size(); ++i)
+            r.setInteger(fields[i], c[i]);
     }
 };
 

@@ -40,20 +40,20 @@ protected:
     static qint32 addMember(DataStore& st, const QString& name, const QString& type) {
         TableManager& t = st.table(TableId::Member);
         EXPECT_TRUE(t.primeAutoInc().ok());
-        t.buffer().setText(s("MEM:NAME"), name);
-        t.buffer().setText(s("MEM:BLOODTYPE"), type);
+        t.buffer().setText(fields::Member::NAME, name);
+        t.buffer().setText(fields::Member::BLOODTYPE, type);
         EXPECT_TRUE(st.relation(TableId::Member).insert().ok());
-        return t.buffer().integer(s("MEM:KEYIDMEMBER"));
+        return t.buffer().integer(fields::Member::KEYIDMEMBER);
     }
 
     QStringList membersByName(DataStore& st) {
-        View v(st, TableId::Member, s("MEM:KEYNAME"));
+        View v(st, TableId::Member, keys::Member::KEYNAME);
         QVector<ViewRow> rows;
         EXPECT_TRUE(v.load(rows).ok());
         QStringList out;
         for (const ViewRow& r : rows)
-            out << r.primary.text(s("MEM:NAME")) + QLatin1Char('/') + r.primary.text(s("MEM:BLOODTYPE")) +
-                       QLatin1Char('/') + r.primary.text(s("MEM:NOTES"));
+            out << r.primary.text(fields::Member::NAME) + QLatin1Char('/') + r.primary.text(fields::Member::BLOODTYPE) +
+                       QLatin1Char('/') + r.primary.text(fields::Member::NOTES);
         return out;
     }
 };
@@ -117,8 +117,8 @@ TEST_F(MemberTable, KeyThatNoLongerMatchesItsRecordsIsRebuilt) {
     EXPECT_EQ(messenger.messages.at(0).title, s("Invalid Key"));
     EXPECT_EQ(messenger.messages.at(0).text, s("MEMBER.TPS key file is invalid. Key must be rebuilt."));
     EXPECT_EQ(membersByName(*st).size(), 7);
-    EXPECT_TRUE(st->table(TableId::Member).fetch(s("MEM:KEYNAME"), {s("ZENO")}).ok());
-    EXPECT_EQ(st->buffer(TableId::Member).text(s("MEM:BLOODTYPE")), s("B"));
+    EXPECT_TRUE(st->table(TableId::Member).fetch(keys::Member::KEYNAME, {s("ZENO")}).ok());
+    EXPECT_EQ(st->buffer(TableId::Member).text(fields::Member::BLOODTYPE), s("B"));
 }
 
 TEST_F(MemberTable, ChangesOfAnotherSessionAreCountedButOwnOnesAreNot) {
@@ -145,12 +145,12 @@ TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
         // A food whose ID lies far beyond the others, as another program may number it.
         TableManager& food = st->table(TableId::Food);
         food.buffer().clear();
-        food.buffer().setInteger(s("FOO:KEYIDFOOD"), 90000000);
-        food.buffer().setText(s("FOO:NAME"), s("Far"));
-        food.buffer().setInteger(s("FOO:BLOODAB"), 1);
+        food.buffer().setInteger(fields::Food::KEYIDFOOD, 90000000);
+        food.buffer().setText(fields::Food::NAME, s("Far"));
+        food.buffer().setInteger(fields::Food::BLOODAB, 1);
         ASSERT_TRUE(food.insert().ok());
     }
-    ASSERT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYID"), {gone}).ok());
+    ASSERT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYID, {gone}).ok());
     ASSERT_TRUE(st->relation(TableId::Food).remove().ok());
 
     struct Line {
@@ -169,12 +169,12 @@ TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
     for (const Line& l : lines) {
         ASSERT_TRUE(ing.primeAutoInc().ok());
         Record& r = ing.buffer();
-        r.setInteger(s("REI:KEYIDRECEPIE"), l.recipe);
-        r.setInteger(s("REI:KEYIDFOOD"), l.food);
-        r.setInteger(s("REI:BLOODO"), l.copied[0]);
-        r.setInteger(s("REI:BLOODA"), l.copied[1]);
-        r.setInteger(s("REI:BLOODB"), l.copied[2]);
-        r.setInteger(s("REI:BLOODAB"), l.copied[3]);
+        r.setInteger(fields::RecepieIng::KEYIDRECEPIE, l.recipe);
+        r.setInteger(fields::RecepieIng::KEYIDFOOD, l.food);
+        r.setInteger(fields::RecepieIng::BLOODO, l.copied[0]);
+        r.setInteger(fields::RecepieIng::BLOODA, l.copied[1]);
+        r.setInteger(fields::RecepieIng::BLOODB, l.copied[2]);
+        r.setInteger(fields::RecepieIng::BLOODAB, l.copied[3]);
         ASSERT_TRUE(ing.insert().ok());
     }
 
