@@ -110,7 +110,7 @@ QTemporaryDir& foodDir() {
 void FoodViewLoad(benchmark::State& state) {
     DataStore st(messenger(), foodDir().path());
     must(st.table(TableId::Food).open(), "open");
-    View view(st, TableId::Food, store::keys::Food::KEYNAME);
+    View view(st, TableId::Food, keys::Food::KEYNAME);
     must(view.setFilter(QString::fromUtf8(kFilter)), "setFilter");
     QVector<ViewRow> rows;
     for (auto _ : state) {
