@@ -4,6 +4,7 @@
 //  (b) 100 000 inserts in one transaction;
 //  (c) 1 000 prime-and-store cycles, one record at a time, as a batch-insert form does.
 
+#include "benchsize.h"
 #include "store/datastore.h"
 #include "store/sqlutil.h"
 #include "store/tablemanager.h"
@@ -25,7 +26,7 @@ using namespace nm::store;
 
 namespace {
 
-constexpr int kFoods = 100000;
+const int kFoods = nm::bench::sized(100000, 200);
 const char* kFilter = "(FOO:BloodO = 4 OR FOO:BloodO = 2)";
 
 class Quiet : public Messenger {
