@@ -40,22 +40,6 @@ DataStore::DataStore(Messenger& messenger, QString directory)
       m_directory(QDir(directory.isEmpty() ? QDir::currentPath() : directory).absolutePath()),
       m_impl(std::make_unique<Impl>()) {
     registerUpgradeService();
-    const QString sessionPath = QDir(m_directory).filePath(QLatin1String(kSessionFile));
-    m_impl->db = openConnection(sessionPath);
-    if (!m_impl->db && QFile::exists(sessionPath)) {
-        // A damaged session file holds nothing of value: start it afresh.
-        QFile::remove(sessionPath);
-        m_impl->db = openConnection(sessionPath);
-    }
-    if (!m_impl->db) {
-        // A directory we cannot write to: nothing will be written anyway.
-        m_impl->db = openConnection(QStringLiteral(":memory:"));
-    }
-    sql::registerCollation(m_impl->db);
-    sqlite3_busy_timeout(m_impl->db, m_impl->busyTimeoutMs);
-    sql::exec(m_impl->db, QStringLiteral("PRAGMA main.journal_mode=DELETE"));
-    sql::exec(m_impl->db, QStringLiteral("PRAGMA main.synchronous=FULL"));
-
     for (TableId id : allTables()) {
         const auto i = static_cast<std::size_t>(id);
         m_impl->tables[i] = std::make_unique<TableManager>(*this, id);
@@ -92,6 +76,24 @@ QString DataStore::filePath(TableId id) const {
 }
 
 sqlite3* DataStore::connection() {
+    if (m_impl->db)
+        return m_impl->db;
+    // Made when a table first needs it, so a session that opens no table leaves no file behind.
+    const QString sessionPath = QDir(m_directory).filePath(QLatin1String(kSessionFile));
+    m_impl->db = openConnection(sessionPath);
+    if (!m_impl->db && QFile::exists(sessionPath)) {
+        // A damaged session file holds nothing of value: start it afresh.
+        QFile::remove(sessionPath);
+        m_impl->db = openConnection(sessionPath);
+    }
+    if (!m_impl->db) {
+        // A directory we cannot write to: nothing will be written anyway.
+        m_impl->db = openConnection(QStringLiteral(":memory:"));
+    }
+    sql::registerCollation(m_impl->db);
+    sqlite3_busy_timeout(m_impl->db, m_impl->busyTimeoutMs);
+    sql::exec(m_impl->db, QStringLiteral("PRAGMA main.journal_mode=DELETE"));
+    sql::exec(m_impl->db, QStringLiteral("PRAGMA main.synchronous=FULL"));
     return m_impl->db;
 }
 
@@ -101,7 +103,7 @@ void DataStore::setUpgradeProgress(UpgradeProgress progress) {
 
 Result DataStore::begin() {
     if (m_impl->txDepth == 0) {
-        const int rc = sql::exec(m_impl->db, QStringLiteral("BEGIN IMMEDIATE"));
+        const int rc = sql::exec(connection(), QStringLiteral("BEGIN IMMEDIATE"));
         if (rc != SQLITE_OK)
             return sql::failure(m_impl->db, rc);
         m_impl->txAborted = false;
@@ -155,7 +157,8 @@ bool DataStore::inTransaction() const {
 
 void DataStore::setBusyTimeout(int milliseconds) {
     m_impl->busyTimeoutMs = milliseconds;
-    sqlite3_busy_timeout(m_impl->db, milliseconds);
+    if (m_impl->db)
+        sqlite3_busy_timeout(m_impl->db, milliseconds);
 }
 
 void DataStore::setLockRecoveryTime(int milliseconds) {

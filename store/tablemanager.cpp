@@ -253,7 +253,7 @@ Result TableManager::open() {
             Result::failure(ErrorCode::Other, QStringLiteral("tables cannot be opened inside a transaction"));
         return m_lastError;
     }
-    sqlite3* db = m_store.m_impl->db;
+    sqlite3* db = m_store.connection();
     // Files get attached and detached below; statements compiled against the old set go.
     m_store.m_impl->statements.clear();
     Messenger& msg = m_store.messenger();
