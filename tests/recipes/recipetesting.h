@@ -5,9 +5,7 @@
 
 #include "foods/mntfood.h"
 #include "platform/dialogunits.h"
-#include "platform/fakeservices.h"
 #include "platform/listwindow.h"
-#include "platform/scriptedmessages.h"
 #include "platform/services.h"
 #include "platform/session.h"
 #include "platform/settings.h"
@@ -20,6 +18,8 @@
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 #include "store/view.h"
+#include "support/fakeservices.h"
+#include "support/scriptedmessages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,6 +31,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/seed.h"
 #include "support/windowtest.h"
 
 #include <memory>
@@ -65,17 +66,7 @@ protected:
     // Codes in the order O, A, B, AB.
     qint32 storeFood(const QString& name, int o, int a, int b, int ab, const QString& groupName = QString()) {
         platform::Session writer(messages, dir.path());
-        store::TableManager& table = writer.store().table(TableId::Food);
-        EXPECT_TRUE(table.primeAutoInc().ok());
-        store::Record& r = table.buffer();
-        r.setText(s("FOO:NAME"), name);
-        r.setInteger(s("FOO:BLOODO"), o);
-        r.setInteger(s("FOO:BLOODA"), a);
-        r.setInteger(s("FOO:BLOODB"), b);
-        r.setInteger(s("FOO:BLOODAB"), ab);
-        r.setText(s("FOO:GROUPNAME"), groupName);
-        EXPECT_TRUE(writer.store().relation(TableId::Food).insert().ok());
-        return r.integer(s("FOO:KEYIDFOOD"));
+        return nm::testing::storeFood(writer.store(), {name, a, b, ab, o, 0, groupName, QString()});
     }
 
     void deleteFood(qint32 id) {
@@ -126,12 +117,9 @@ protected:
 
     QVector<StoredRecipe> storedRecipes() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), TableId::Recepie, s("REC:KEYID"));
-        QVector<store::ViewRow> rows;
-        EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredRecipe> out;
-        for (const store::ViewRow& row : rows) {
-            const store::Record& r = row.primary;
+        for (const store::Record& r :
+             nm::testing::storedRecords(reader.store(), TableId::Recepie, s("REC:KEYID"))) {
             out.append({r.integer(s("REC:KEYIDRECEPIE")), r.text(s("REC:NAME")), r.text(s("REC:SUMMARY")),
                         {r.text(s("REC:ARATE")), r.text(s("REC:BRATE")), r.text(s("REC:ABRATE")), r.text(s("REC:ORATE"))},
                         r.text(s("REC:METHOD"))});
@@ -141,12 +129,9 @@ protected:
 
     QVector<StoredIngredient> storedIngredients() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), TableId::RecepieIng, s("REI:KEYID"));
-        QVector<store::ViewRow> rows;
-        EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredIngredient> out;
-        for (const store::ViewRow& row : rows) {
-            const store::Record& r = row.primary;
+        for (const store::Record& r :
+             nm::testing::storedRecords(reader.store(), TableId::RecepieIng, s("REI:KEYID"))) {
             out.append({r.integer(s("REI:KEYIDING")), r.integer(s("REI:KEYIDRECEPIE")), r.integer(s("REI:KEYIDFOOD")),
                         r.text(s("REI:QUANTITY")),
                         {r.text(s("REI:BENEFIT")), r.text(s("REI:NEUTRAL")), r.text(s("REI:AVOID"))},
