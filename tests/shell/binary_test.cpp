@@ -71,8 +71,9 @@ TEST(Binary, StartsInAnEmptyDirectoryAndExitsThroughTheMenu) {
     server.terminate();
     server.waitForFinished(3000);
     ASSERT_TRUE(ended) << "the program did not end after File, Exit";
-    EXPECT_EQ(nutrimap.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(nutrimap.exitCode(), 0);
+    const std::string errors = nutrimap.readAllStandardError().toStdString();
+    EXPECT_EQ(nutrimap.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(nutrimap.exitCode(), 0) << errors;
 
     QFile ini(dir.filePath(QStringLiteral("timesheet.INI")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
