@@ -27,6 +27,7 @@ using namespace nm::store;
 namespace {
 
 const int kFoods = nm::bench::sized(100000, 200);
+const int kCycles = nm::bench::sized(1000, 20);
 const char* kFilter = "(FOO:BloodO = 4 OR FOO:BloodO = 2)";
 
 class Quiet : public Messenger {
@@ -186,7 +187,7 @@ void PrimeAndStore1000(benchmark::State& state) {
         TableManager& food = st->table(TableId::Food);
         food.open();
         state.ResumeTiming();
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < kCycles; ++i) {
             food.primeAutoInc();
             fillFood(food.buffer(), i);
             food.insert();
@@ -196,7 +197,7 @@ void PrimeAndStore1000(benchmark::State& state) {
         dir.reset();
         state.ResumeTiming();
     }
-    state.counters["cycles/s"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cycles/s"] = benchmark::Counter(kCycles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Remembers each benchmark's time, so the closing line can give the view's ratio to the straight read.

@@ -10,7 +10,7 @@ cmake --build --preset bench
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 failed=()
-for b in build-bench/bench/bench_*; do
+for b in "$src"/build-bench/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   "$b" "$@" | tee "$log"
   if grep -q 'ERROR OCCURRED' "$log"; then
