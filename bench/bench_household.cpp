@@ -6,6 +6,7 @@
 //  (d) the switch "only recipes no member must avoid" clicked: the recipes read again and left out.
 // (b), (c) and (d) are given against (a) measured in the same run; the goal is at most 2.
 
+#include "benchsize.h"
 #include "household/householddata.h"
 #include "household/householdmeals.h"
 #include "platform/messages.h"
@@ -35,9 +36,9 @@ using store::TableId;
 
 namespace {
 
-constexpr int kFoods = 10000;
-constexpr int kRecipes = 2000;
-constexpr int kLines = 20;
+const int kFoods = nm::bench::sized(10000, 50);
+const int kRecipes = nm::bench::sized(2000, 20);
+const int kLines = nm::bench::sized(20, 5);
 const int kRatings[] = {4, 2, 1, 0};
 const char* kMembers[][2] = {{"Anna", "O"}, {"Ben", "A"}, {"Cleo", "AB"}, {"Dan", "O"}, {"Eva", "B"}};
 
@@ -239,7 +240,7 @@ void MealsSwitch(benchmark::State& state) {
         if (w->noAvoidSwitch()->isChecked())
             shown = w->list().rowCount();
     }
-    if (shown == 0 || shown == kRecipes)
+    if (!nm::bench::tinyRun() && (shown == 0 || shown == kRecipes))
         state.SkipWithError("the switch left out no recipe or every recipe");
     state.counters["kept"] = shown;
 }

@@ -5,7 +5,7 @@
 
 #include "household/browsemembers.h"
 #include "household/mntmember.h"
-#include "platform/export/exporttesthelpers.h"
+#include "support/exporttesthelpers.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -8,7 +8,7 @@
 #include "foods/foodrows.h"
 #include "household/householdmeals.h"
 #include "platform/export/exportsetupdialog.h"
-#include "platform/export/exporttesthelpers.h"
+#include "support/exporttesthelpers.h"
 #include "platform/listmodel.h"
 #include "platform/updateform.h"
 
