@@ -67,8 +67,8 @@ void lineStep(sqlite3_context* ctx, int, sqlite3_value** v) {
     line.recipe = static_cast<qint32>(sqlite3_value_int64(v[0]));
     line.food = static_cast<qint32>(sqlite3_value_int64(v[1]));
     line.copied = {byteOf(v[2]), byteOf(v[3]), byteOf(v[4]), byteOf(v[5])};
-    // A line without a food (ID 0) finds none, as the ingredient list's lookup does.
-    const BloodCodes* current = line.food != 0 ? state->foods.find(line.food) : nullptr;
+    // A line without a food (ID 0) finds none, as the ingredient list's lookup does: no food has ID 0.
+    const BloodCodes* current = state->foods.find(line.food);
     line.foodFound = current != nullptr;
     line.current = current ? *current : BloodCodes{};
     (*state->each)(line);

@@ -161,7 +161,7 @@ TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
         {1, bread, {2, 4, 4, 2}}, // B was re-rated since
         {1, rice, {4, 4, 4, 4}},
         {2, gone, {1, 1, 1, 1}},  // the food was deleted
-        {2, 0, {4, 0, 0, 0}},     // no food chosen
+        {2, 0, {4, 2, 0, 0}},     // no food chosen
         {2, 90000000, {0, 0, 0, 1}},
         {0, rice, {4, 4, 4, 4}},  // belongs to no recipe: not read
     };
@@ -190,7 +190,7 @@ TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
     QStringList expected{QStringLiteral("1 %1 found now 2412 was 2442").arg(bread),
                          QStringLiteral("1 %1 found now 4444 was 4444").arg(rice),
                          QStringLiteral("2 %1 missing now 0000 was 1111").arg(gone),
-                         s("2 0 missing now 0000 was 4000"), s("2 90000000 found now 0001 was 0001")};
+                         s("2 0 missing now 0000 was 4200"), s("2 90000000 found now 0001 was 0001")};
     expected.sort();
     EXPECT_EQ(got, expected);
 }
