@@ -115,16 +115,16 @@ void HouseholdMeals::buildControls() {
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("LIST"));
     m_list->setTextElideMode(Qt::ElideNone);
-    m_list->setGeometry(du.rect(8, 20, 491, 170));
+    m_list->setGeometry(du.rect(8, 20, 491, 150));
     foods::StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
 
     m_detailGroup = new QGroupBox(QStringLiteral("Details"), this);
     m_detailGroup->setObjectName(QStringLiteral("GROUPDETAILS"));
-    m_detailGroup->setGeometry(du.rect(8, 194, 491, 80));
+    m_detailGroup->setGeometry(du.rect(8, 174, 491, 100));
     m_detail = new QPlainTextEdit(this);
     m_detail->setObjectName(QStringLiteral("LOC:DETAILS"));
     m_detail->setReadOnly(true);
-    m_detail->setGeometry(du.rect(14, 205, 479, 63));
+    m_detail->setGeometry(du.rect(14, 185, 479, 83));
 
     m_update = button(QStringLiteral("UPDATEFROMFOODS"), QStringLiteral("&Update from Foods"), 8, 76);
     m_update->setToolTip(QStringLiteral("Copy the foods' ratings now into the highlighted recipe's ingredients "
