@@ -40,7 +40,7 @@ qint32 storeFood(store::DataStore& store, const FoodRow& food) {
     return r.integer(nm::store::fields::Food::KEYIDFOOD);
 }
 
-QVector<store::Record> storedRecords(store::DataStore& store, store::TableId table, const QString& key) {
+QVector<store::Record> storedRecords(store::DataStore& store, store::TableId table, store::Key key) {
     store::View view(store, table, key);
     QVector<store::ViewRow> rows;
     expectOk(view.load(rows), "reading the stored records");

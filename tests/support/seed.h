@@ -25,6 +25,6 @@ qint32 storeGroup(store::DataStore& store, const QString& type, const QString& d
 qint32 storeFood(store::DataStore& store, const FoodRow& food);
 
 // Every record of a table in the order of one of its keys (its ID key gives ID order).
-QVector<store::Record> storedRecords(store::DataStore& store, store::TableId table, const QString& key);
+QVector<store::Record> storedRecords(store::DataStore& store, store::TableId table, store::Key key);
 
 } // namespace nm::testing
