@@ -1,3 +1,4 @@
+#include "../fullfilesystem.h"
 #include "exporttesthelpers.h"
 #include "platform/export/csvwriter.h"
 #include "platform/export/rtfwriter.h"
@@ -358,4 +359,31 @@ TEST(ExportToFile, AFailedExportLeavesTheOlderFileAsItWas) {
     ASSERT_TRUE(exportToFile(ExportKind::Csv, awkwardTable(), good, path).ok());
     EXPECT_EQ(parseCsv(readFile(path)), expectedRecords(awkwardTable(), awkwardRows()));
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("report.xlsx")});
+}
+
+TEST(ExportToFile, AFullDiskLeavesEveryOlderFileWholeAndSaysWhy) {
+    nm::testing::FullFileSystem disk;
+    QVector<QStringList> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QStringList{QStringLiteral("Food %1").arg(i), QStringLiteral("Benefit"), QString(),
+                            QStringLiteral("Fruit")};
+    VectorRowSource source(rows);
+    const QList<ExportKind> kinds = {ExportKind::Csv, ExportKind::Rtf, ExportKind::Excel};
+    QStringList names;
+    for (ExportKind kind : kinds) {
+        names << QStringLiteral("report.") + exportFileSuffix(kind);
+        QFile old(disk.path(names.back()));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray("the older report, ") + exportKindCode(kind).toLatin1());
+    }
+    disk.fill();
+    for (ExportKind kind : kinds) {
+        const QString path = disk.path(QStringLiteral("report.") + exportFileSuffix(kind));
+        const ExportResult r = exportToFile(kind, awkwardTable(), source, path);
+        EXPECT_EQ(r.error, ExportError::CannotWrite) << path.toStdString();
+        EXPECT_TRUE(r.text.contains(QStringLiteral("No space left on device"))) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains(path)) << r.text.toStdString();
+        EXPECT_EQ(readFile(path), QByteArray("the older report, ") + exportKindCode(kind).toLatin1());
+    }
+    EXPECT_EQ(disk.files(), names);
 }
