@@ -74,6 +74,9 @@ bool SafeFile::open(OpenMode mode) {
         return fail(EISDIR);
 
     const QByteArray base = QFile::encodeName(target.absoluteFilePath());
+    // A file made read-only stays as it is, as it would if it were written in place.
+    if (::access(base.constData(), F_OK) == 0 && ::access(base.constData(), W_OK) != 0)
+        return fail(errno);
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         const QByteArray temp = base + ".new-" + randomSuffix();
         m_fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
