@@ -222,7 +222,7 @@ TEST(ExportJob, WritesTheChosenFileShowsProgressAndRemembersTheChoices) {
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("foods.csv")});
     QVector<QStringList> expected = expectedCsv();
     expected.resize(expected.size() - awkwardRows().size());
-    expected << rows;
+    expected << asCsvText(rows);
     EXPECT_EQ(parseCsv(readFile(written)), expected);
     EXPECT_EQ(f.opened, QStringList{written});
     EXPECT_TRUE(f.messages.entries().isEmpty());
