@@ -10,9 +10,14 @@ packages=(
   fonts-dejavu-core fonts-wine
   xvfb xauth imagemagick xdotool trayer
 )
-if [ "${1:-}" = "--test" ]; then
-  packages+=(libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils util-linux)
-fi
+# --test: what the tests run besides the program (readers of the exports, setpriv);
+# --fuzz: clang and its libFuzzer runtime for the fuzz targets (scripts/fuzz.sh).
+for option in "$@"; do
+  case "$option" in
+    --test) packages+=(libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils util-linux) ;;
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
