@@ -34,9 +34,8 @@ struct FoodList {
     FoodList() {
         store = std::make_unique<nm::store::DataStore>(messenger, dir.path());
         view = std::make_unique<nm::store::View>(*store, nm::store::TableId::Food,
-                                                 QStringLiteral("FOO:KEYNAME"));
-        view->setJoin(nm::store::TableId::Group, QStringLiteral("FOO:KEYIDGROUP"),
-                      QStringLiteral("GRP:KEYIDGROUP"));
+                                                 nm::store::keys::Food::KEYNAME);
+        view->setJoin(nm::store::fields::Food::KEYIDGROUP, nm::store::fields::Group::KEYIDGROUP);
     }
 };
 

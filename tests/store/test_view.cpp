@@ -222,8 +222,8 @@ TEST_F(Views, EveryFilterWithinTheLimitsRunsInSQLite) {
         {"binary, 8 192 comparisons", bushyFilter(13, 0), {s("Apple")}},
         {"bushy long chains", bushyFilter(9, 23), {s("Apple")}},
     };
-    View v(*st, TableId::Food, s("FOO:KEYNAME"));
-    v.setJoin(TableId::Group, s("FOO:KEYIDGROUP"), s("GRP:KEYIDGROUP"));
+    View v(*st, TableId::Food, keys::Food::KEYNAME);
+    v.setJoin(fields::Food::KEYIDGROUP, fields::Group::KEYIDGROUP);
     for (const Case& c : cases) {
         QVector<ViewRow> rows;
         const Result compiled = v.setFilter(c.expression);
