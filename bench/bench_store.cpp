@@ -215,7 +215,7 @@ void PrimeAndStore1000(benchmark::State& state) {
         must(food.open(), "open");
         state.ResumeTiming();
         for (int i = 0; i < kCycles; ++i) {
-            food.primeAutoInc();
+            must(food.primeAutoInc(), "primeAutoInc");
             fillFood(food.buffer(), i);
             must(food.insert(), "insert");
         }
