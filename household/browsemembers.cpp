@@ -191,8 +191,11 @@ void BrowseMembers::printCard() {
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowModality(Qt::WindowModal);
     const QString family = font().family();
-    connect(preview, &QPrintPreviewDialog::paintRequested, this,
-            [card, paper, family](QPrinter* printer) { paintCard(*printer, card, paper, family); });
+    connect(preview, &QPrintPreviewDialog::paintRequested, this, [this, card, paper, family](QPrinter* printer) {
+        QString error;
+        if (!household::printCard(*printer, card, paper, family, error))
+            services().messages->notice(kCardTitle, error);
+    });
     connect(preview, &QDialog::finished, this, [this] {
         if (services().settings && m_preview)
             services().settings->saveWindow(*m_preview, kPreviewSection, true);

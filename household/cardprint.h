@@ -7,6 +7,7 @@
 #include <QString>
 
 class QPagedPaintDevice;
+class QPrinter;
 
 namespace nm::household {
 
@@ -22,5 +23,11 @@ QByteArray cardPdf(const CardContent& card, CardPaper paper, const QString& font
 // Writes the bytes as the file at `path`: the file appears, or an older one is replaced, only once
 // every byte is on disk. False, with `error` in words a user can act on, when that failed.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString& error);
+
+// What the print preview's printer does with the card: painted onto the preview's pages or the
+// printer, or, when the printer prints into a PDF file, written as that file through writeWholeFile.
+// False, with `error`, when the pages could not be made or the file could not be written.
+bool printCard(QPrinter& printer, const CardContent& card, CardPaper paper, const QString& fontFamily,
+               QString& error);
 
 } // namespace nm::household

@@ -5,7 +5,9 @@
 
 #include "household/browsemembers.h"
 #include "household/mntmember.h"
+#include "platform/fullfilesystem.h"
 #include "support/exporttesthelpers.h"
+#include "support/files.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -254,6 +256,27 @@ TEST_F(MembersTest, CardsThatCannotBeMadeAreExplained) {
     ASSERT_FALSE(w->writeCardPdf(nowhere));
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_TRUE(messages.entries().at(0).text.startsWith(
-        QStringLiteral("The file %1 could not be created: ").arg(QDir::toNativeSeparators(nowhere))))
+        QStringLiteral("The file %1 could not be written: ").arg(QDir::toNativeSeparators(nowhere))))
         << messages.entries().at(0).text.toStdString();
+}
+
+TEST_F(MembersTest, ACardThatDoesNotFitOnTheDiskLeavesTheOlderCardWhole) {
+    storeCardFoods();
+    storeMember(s("Anna"), s("O"));
+    auto w = openMembers();
+    nm::testing::FullFileSystem disk;
+    const QString path = disk.path(s("anna.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write("the older card"), 14);
+    }
+    disk.fill();
+    ASSERT_FALSE(w->writeCardPdf(path));
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries().at(0).title, s("Pocket Card"));
+    EXPECT_TRUE(messages.entries().at(0).text.contains(s("No space left on device")))
+        << messages.entries().at(0).text.toStdString();
+    EXPECT_EQ(nm::testing::readFile(path), QByteArray("the older card"));
+    EXPECT_EQ(disk.files(), QStringList{s("anna.pdf")});
 }
