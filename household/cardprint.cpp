@@ -1,7 +1,7 @@
 #include "cardprint.h"
 
-#include "platform/export/tablewriter.h"
 #include "platform/listmodel.h"
+#include "platform/safefile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,8 +9,9 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QPrinter>
 
 #include <algorithm>
 
@@ -170,24 +171,27 @@ QByteArray cardPdf(const CardContent& card, CardPaper paper, const QString& font
 }
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString& error) {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("The file %1 could not be created: %2").arg(shown, file.errorString());
+    QString why;
+    if (platform::SafeFile::writeWhole(path, bytes, &why))
+        return true;
+    error = QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), why);
+    return false;
+}
+
+bool printCard(QPrinter& printer, const CardContent& card, CardPaper paper, const QString& fontFamily,
+               QString& error) {
+    // The preview paints through the printer with an engine of its own: only real printing into a
+    // file goes to the file.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+                        printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
+    if (!toFile) {
+        if (paintCard(printer, card, paper, fontFamily) > 0)
+            return true;
+        error = QStringLiteral("The card could not be printed.");
         return false;
     }
-    const platform::ExportResult written = platform::writeBytes(&file, bytes);
-    // A full disk can go unnoticed until the buffers are flushed: check before the file takes its place.
-    if (!written || !file.flush() || file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("The file %1 could not be written: %2").arg(shown, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = QStringLiteral("The file %1 could not be written: %2").arg(shown, file.errorString());
-        return false;
-    }
-    return true;
+    const QByteArray pdf = cardPdf(card, paper, fontFamily, error);
+    return !pdf.isEmpty() && writeWholeFile(printer.outputFileName(), pdf, error);
 }
 
 } // namespace nm::household
