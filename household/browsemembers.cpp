@@ -5,6 +5,7 @@
 #include "mntmember.h"
 
 #include "platform/dialogunits.h"
+#include "platform/formbuilder.h"
 #include "platform/messages.h"
 #include "platform/resize.h"
 #include "platform/settings.h"
@@ -39,47 +40,27 @@ BrowseMembers::BrowseMembers(Services& services, std::unique_ptr<Session> sessio
     : ListWindow(services, std::move(session), procedure(), parent) {
     setWindowTitle(QStringLiteral("Browse Household Members"));
     const DialogUnits du(font());
+    const FormBuilder form(this, du);
 
-    auto button = [this, &du](const QString& name, const QString& text, QRect r) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setGeometry(du.rect(r.x(), r.y(), r.width(), r.height()));
-        return b;
-    };
-
-    m_group = new QGroupBox(this);
-    m_group->setObjectName(QStringLiteral("GROUPMAIN"));
-    m_group->setGeometry(du.rect(7, 4, 368, 238));
-
-    m_list = new QTableView(this);
-    m_list->setObjectName(QStringLiteral("LIST"));
+    m_group = form.group(QStringLiteral("GROUPMAIN"), QString(), 7, 4, 368, 238);
+    m_list = form.add<QTableView>(QStringLiteral("LIST"), 16, 16, 351, 150);
     m_list->setStatusTip(QStringLiteral("Browsing Records"));
-    m_list->setGeometry(du.rect(16, 16, 351, 150));
+    m_buttons = form.listButtons({{QStringLiteral("&Add"), 16, 172},
+                                  {QStringLiteral("&Change"), 72, 172},
+                                  {QStringLiteral("&Delete"), 128, 172},
+                                  {QStringLiteral("&Select"), 184, 172},
+                                  {QStringLiteral("Close"), 7, 248}});
+    m_buttons.change->setDefault(true);
 
-    m_insert = button(QStringLiteral("INSERT"), QStringLiteral("&Add"), {16, 172, 50, 14});
-    m_change = button(QStringLiteral("CHANGE"), QStringLiteral("&Change"), {72, 172, 50, 14});
-    m_delete = button(QStringLiteral("DELETE"), QStringLiteral("&Delete"), {128, 172, 50, 14});
-    m_select = button(QStringLiteral("SELECT"), QStringLiteral("&Select"), {184, 172, 50, 14});
-    m_change->setDefault(true);
-
-    m_cardGroup = new QGroupBox(QStringLiteral("Pocket card of the highlighted member"), this);
-    m_cardGroup->setObjectName(QStringLiteral("GROUPCARD"));
-    m_cardGroup->setGeometry(du.rect(16, 192, 351, 42));
-    auto* paperPrompt = new QLabel(QStringLiteral("Pa&per:"), this);
-    paperPrompt->setObjectName(QStringLiteral("LOC:CARDPAPER:PROMPT"));
-    paperPrompt->move(du.x(24), du.y(212));
-    paperPrompt->adjustSize();
-    m_paper = new QComboBox(this);
-    m_paper->setObjectName(QStringLiteral("LOC:CARDPAPER"));
-    m_paper->setGeometry(du.rect(52, 210, 36, 12));
+    m_cardGroup = form.group(QStringLiteral("GROUPCARD"), QStringLiteral("Pocket card of the highlighted member"), 16,
+                             192, 351, 42);
+    QLabel* paperPrompt = form.label(QStringLiteral("LOC:CARDPAPER:PROMPT"), QStringLiteral("Pa&per:"), 24, 212);
+    m_paper = form.add<QComboBox>(QStringLiteral("LOC:CARDPAPER"), 52, 210, 36, 12);
     m_paper->addItem(cardPaperName(CardPaper::A6));
     m_paper->addItem(cardPaperName(CardPaper::A4));
     paperPrompt->setBuddy(m_paper);
-    m_printCard = button(QStringLiteral("PRINTCARD"), QStringLiteral("P&rint Card..."), {100, 209, 70, 14});
-    m_pdfCard = button(QStringLiteral("PDFCARD"), QStringLiteral("Save Card as P&DF..."), {176, 209, 84, 14});
-    m_close = button(QStringLiteral("CLOSE"), QStringLiteral("Close"), {7, 248, 50, 14});
-    for (QPushButton* b : {m_printCard, m_pdfCard})
-        b->setAutoDefault(false);
+    m_printCard = form.button(QStringLiteral("PRINTCARD"), QStringLiteral("P&rint Card..."), 100, 209, 70);
+    m_pdfCard = form.button(QStringLiteral("PDFCARD"), QStringLiteral("Save Card as P&DF..."), 176, 209, 84);
 
     resize(du.size(381, 268));
     setMinimumSize(du.size(381, 268));
@@ -99,12 +80,11 @@ BrowseMembers::BrowseMembers(Services& services, std::unique_ptr<Session> sessio
 
     const bool viewing = request() == Request::View;
     ListControl& list = setUpList(store::TableId::Member, m_list,
-                                  {viewing ? nullptr : m_insert, viewing ? nullptr : m_change,
-                                   viewing ? nullptr : m_delete, m_select, m_close});
+                                  {viewing ? nullptr : m_buttons.insert, viewing ? nullptr : m_buttons.change,
+                                   viewing ? nullptr : m_buttons.remove, m_buttons.select, m_buttons.close});
     if (viewing) {
-        m_insert->setEnabled(false);
-        m_change->setEnabled(false);
-        m_delete->setEnabled(false);
+        for (QPushButton* b : {m_buttons.insert, m_buttons.change, m_buttons.remove})
+            b->setEnabled(false);
     }
     ListColumn name{QStringLiteral("Name"), fields::Member::NAME, 120, 40};
     ListColumn type{QStringLiteral("Blood Type"), fields::Member::BLOODTYPE, 50, 2,
@@ -126,7 +106,8 @@ BrowseMembers::BrowseMembers(Services& services, std::unique_ptr<Session> sessio
     ResizeRules& rules = resizeRules();
     rules.add({m_group, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
     rules.add({m_list, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
-    for (QPushButton* b : {m_insert, m_change, m_delete, m_select, m_printCard, m_pdfCard, m_close})
+    for (QPushButton* b : {m_buttons.insert, m_buttons.change, m_buttons.remove, m_buttons.select, m_printCard,
+                           m_pdfCard, m_buttons.close})
         rules.add({b, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
     rules.add({m_cardGroup, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepBottom, VSize::Fixed});
     for (QWidget* w : {static_cast<QWidget*>(paperPrompt), static_cast<QWidget*>(m_paper)})

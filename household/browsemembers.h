@@ -30,10 +30,10 @@ public:
     static QString procedure() { return QStringLiteral("BrowseMembers"); }
 
     QTableView* listView() const { return m_list; }
-    QPushButton* insertButton() const { return m_insert; }
-    QPushButton* changeButton() const { return m_change; }
-    QPushButton* deleteButton() const { return m_delete; }
-    QPushButton* closeButton() const { return m_close; }
+    QPushButton* insertButton() const { return m_buttons.insert; }
+    QPushButton* changeButton() const { return m_buttons.change; }
+    QPushButton* deleteButton() const { return m_buttons.remove; }
+    QPushButton* closeButton() const { return m_buttons.close; }
     QComboBox* paperBox() const { return m_paper; }
     QPushButton* printCardButton() const { return m_printCard; }
     QPushButton* pdfCardButton() const { return m_pdfCard; }
@@ -61,11 +61,7 @@ private:
 
     QGroupBox* m_group = nullptr;
     QTableView* m_list = nullptr;
-    QPushButton* m_insert = nullptr;
-    QPushButton* m_change = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_select = nullptr;
-    QPushButton* m_close = nullptr;
+    platform::ListButtons m_buttons;
     QGroupBox* m_cardGroup = nullptr;
     QComboBox* m_paper = nullptr;
     QPushButton* m_printCard = nullptr;

@@ -6,12 +6,13 @@
 #include "foods/foodexport.h"
 #include "foods/foodfilter.h"
 #include "foods/foodrows.h"
-#include "foods/statustip.h"
 #include "platform/dialogunits.h"
+#include "platform/formbuilder.h"
 #include "platform/export/exportsettings.h"
 #include "platform/messages.h"
 #include "platform/resize.h"
 #include "platform/services.h"
+#include "platform/statustip.h"
 #include "platform/updateform.h"
 #include "resources/resourcepaths.h"
 
@@ -95,44 +96,26 @@ void HouseholdMeals::buildControls() {
     setMinimumSize(minimum);
     resize(minimum);
 
-    auto button = [&](const QString& name, const QString& text, int x, int w) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        b->setGeometry(du.rect(x, 280, w, 14));
-        return b;
-    };
-
-    m_noAvoid = new QCheckBox(QStringLiteral("Only recipes &no member must avoid"), this);
-    m_noAvoid->setObjectName(QStringLiteral("LOC:NOAVOID"));
-    m_noAvoid->adjustSize();
-    m_noAvoid->move(du.x(8), du.y(6));
-    m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("LOC:COUNT"));
+    const platform::FormBuilder form(this, du);
+    m_noAvoid = form.check(QStringLiteral("LOC:NOAVOID"), QStringLiteral("Only recipes &no member must avoid"), 8, 6);
+    m_count = form.add<QLabel>(QStringLiteral("LOC:COUNT"), 300, 6, 199, 10);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_count->setGeometry(du.rect(300, 6, 199, 10));
 
-    m_list = new QTableView(this);
-    m_list->setObjectName(QStringLiteral("LIST"));
+    m_list = form.add<QTableView>(QStringLiteral("LIST"), 8, 20, 491, 150);
     m_list->setTextElideMode(Qt::ElideNone);
-    m_list->setGeometry(du.rect(8, 20, 491, 150));
-    foods::StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
+    platform::StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
 
-    m_detailGroup = new QGroupBox(QStringLiteral("Details"), this);
-    m_detailGroup->setObjectName(QStringLiteral("GROUPDETAILS"));
-    m_detailGroup->setGeometry(du.rect(8, 174, 491, 100));
-    m_detail = new QPlainTextEdit(this);
-    m_detail->setObjectName(QStringLiteral("LOC:DETAILS"));
+    m_detailGroup = form.group(QStringLiteral("GROUPDETAILS"), QStringLiteral("Details"), 8, 174, 491, 100);
+    m_detail = form.add<QPlainTextEdit>(QStringLiteral("LOC:DETAILS"), 14, 185, 479, 83);
     m_detail->setReadOnly(true);
-    m_detail->setGeometry(du.rect(14, 185, 479, 83));
 
-    m_update = button(QStringLiteral("UPDATEFROMFOODS"), QStringLiteral("&Update from Foods"), 8, 76);
+    m_update = form.button(QStringLiteral("UPDATEFROMFOODS"), QStringLiteral("&Update from Foods"), 8, 280, 76);
     m_update->setToolTip(QStringLiteral("Copy the foods' ratings now into the highlighted recipe's ingredients "
                                         "and store its ratings again"));
-    m_foods = button(QStringLiteral("FOODSFORTABLE"), QStringLiteral("Foods for the &Table"), 90, 76);
+    m_foods = form.button(QStringLiteral("FOODSFORTABLE"), QStringLiteral("Foods for the &Table"), 90, 280, 76);
     m_foods->setToolTip(QStringLiteral("The foods that are a Benefit or Neutral for every member's blood type"));
-    m_export = button(QStringLiteral("EXPORT"), QStringLiteral("Print or Export List"), 172, 80);
-    m_close = button(QStringLiteral("CLOSE"), QStringLiteral("Close"), 258, 50);
+    m_export = form.button(QStringLiteral("EXPORT"), QStringLiteral("Print or Export List"), 172, 280, 80);
+    m_close = form.button(QStringLiteral("CLOSE"), QStringLiteral("Close"), 258, 280);
 
     QWidget* order[] = {m_list, m_noAvoid, m_detail, m_update, m_foods, m_export, m_close};
     for (std::size_t i = 1; i < std::size(order); ++i)

@@ -1,11 +1,11 @@
 #include "mntmember.h"
 
 #include "platform/dialogunits.h"
+#include "platform/formbuilder.h"
 #include "platform/messages.h"
 #include "store/ratings.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,29 +25,17 @@ MntMember::MntMember(Services& services, Session& session, QWidget* caller)
     : UpdateForm(services, session, procedure(), store::TableId::Member, caller) {
     setWindowTitle(QStringLiteral("Update Household Member"));
     const DialogUnits du(font());
+    const FormBuilder form(this, du);
 
-    auto* group = new QGroupBox(this);
-    group->setObjectName(QStringLiteral("GROUPMAIN"));
-    group->setGeometry(du.rect(8, 4, 286, 122));
-
-    auto label = [this, &du](const QString& name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        l->move(du.x(x), du.y(y));
-        l->adjustSize();
-        return l;
-    };
-    QLabel* namePrompt = label(kName.name() + QStringLiteral(":PROMPT"), QStringLiteral("&Name:"), 18, 18);
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(kName.name());
-    m_name->setGeometry(du.rect(70, 16, 150, 12));
+    form.group(QStringLiteral("GROUPMAIN"), QString(), 8, 4, 286, 122);
+    QLabel* namePrompt = form.label(kName.name() + QStringLiteral(":PROMPT"), QStringLiteral("&Name:"), 18, 18);
+    m_name = form.edit(kName.name(), 70, 16, 150, 12);
     m_name->setToolTip(QStringLiteral("Name"));
     namePrompt->setBuddy(m_name);
 
-    QLabel* typePrompt = label(kBloodType.name() + QStringLiteral(":PROMPT"), QStringLiteral("&Blood type:"), 18, 36);
-    m_bloodType = new QComboBox(this);
-    m_bloodType->setObjectName(kBloodType.name());
-    m_bloodType->setGeometry(du.rect(70, 34, 40, 12));
+    QLabel* typePrompt =
+        form.label(kBloodType.name() + QStringLiteral(":PROMPT"), QStringLiteral("&Blood type:"), 18, 36);
+    m_bloodType = form.add<QComboBox>(kBloodType.name(), 70, 34, 40, 12);
     m_bloodType->setToolTip(QStringLiteral("Blood type"));
     // Blank first: a new member's blood type is chosen, never assumed.
     m_bloodType->addItem(QString());
@@ -55,22 +43,14 @@ MntMember::MntMember(Services& services, Session& session, QWidget* caller)
         m_bloodType->addItem(bloodTypeName(t));
     typePrompt->setBuddy(m_bloodType);
 
-    QLabel* notesPrompt = label(kNotes.name() + QStringLiteral(":PROMPT"), QStringLiteral("N&otes:"), 18, 54);
-    m_notes = new QPlainTextEdit(this);
-    m_notes->setObjectName(kNotes.name());
-    m_notes->setGeometry(du.rect(70, 52, 214, 66));
+    QLabel* notesPrompt = form.label(kNotes.name() + QStringLiteral(":PROMPT"), QStringLiteral("N&otes:"), 18, 54);
+    m_notes = form.add<QPlainTextEdit>(kNotes.name(), 70, 52, 214, 66);
     m_notes->setTabChangesFocus(true);
     notesPrompt->setBuddy(m_notes);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setGeometry(du.rect(8, 132, 50, 14));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("CANCEL"));
-    cancel->setGeometry(du.rect(66, 132, 50, 14));
-    auto* action = new QLabel(this);
-    action->setObjectName(QStringLiteral("ACTIONMESSAGE"));
-    action->setGeometry(du.rect(126, 134, 170, 10));
+    QPushButton* ok = form.button(QStringLiteral("OK"), QStringLiteral("OK"), 8, 132);
+    QPushButton* cancel = form.button(QStringLiteral("CANCEL"), QStringLiteral("Cancel"), 66, 132);
+    auto* action = form.add<QLabel>(QStringLiteral("ACTIONMESSAGE"), 126, 134, 170, 10);
 
     resize(du.size(304, 152));
 

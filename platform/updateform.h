@@ -18,6 +18,7 @@
 #include <QVector>
 #include <QWidget>
 
+class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -103,6 +104,9 @@ protected:
     void bindText(QLineEdit* edit, store::Field field, bool ditto = false);
     void bindText(QPlainTextEdit* edit, store::Field field, bool ditto = false);
     void bindDisplay(QLabel* label, store::Field field, bool ditto = false);
+    // An option group: the button whose id is the field's code is chosen. A ditto group answers Ctrl+H
+    // on any of its buttons (already in `options`).
+    void bindOptions(QWidget* control, QButtonGroup* options, store::Field field, bool ditto = false);
     // A bound control that may not be left blank: OK stops at it, before anything is stored, and it
     // takes the focus (requiredLeftBlank hears of it first).
     void setRequired(QWidget* control);
@@ -134,6 +138,7 @@ private:
         std::function<void(const store::Record&)> load;
         std::function<void(store::Record&)> store;
         bool ditto;
+        QButtonGroup* options = nullptr;
         bool required = false;
     };
 
