@@ -20,10 +20,10 @@
 #include "store/transaction.h"
 #include "store/view.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +74,9 @@ platform::Services& services() {
 
 // Mostly Benefit and Neutral, so that a fair share of the recipes suits everyone.
 BloodCodes codesOf(quint32 u) {
-    auto pick = [](quint32 v) { return static_cast<std::uint8_t>(kRatings[(v % 64) == 0 ? 2 : (v % 64) == 1 ? 3 : v % 2]); };
+    auto pick = [](quint32 v) {
+        return static_cast<std::uint8_t>(kRatings[(v % 64) == 0 ? 2 : (v % 64) == 1 ? 3 : v % 2]);
+    };
     return {pick(u >> 3), pick(u >> 8), pick(u >> 13), pick(u >> 18)};
 }
 
@@ -110,7 +112,8 @@ QTemporaryDir& dataDir() {
         store::Record& r = food.buffer();
         r.clear();
         r.setInteger(store::fields::Food::KEYIDFOOD, i + 1);
-        r.setText(store::fields::Food::NAME, QStringLiteral("Food %1").arg(hashOf(i) % 100000, 5, 10, QLatin1Char('0')));
+        r.setText(store::fields::Food::NAME,
+                  QStringLiteral("Food %1").arg(hashOf(i) % 100000, 5, 10, QLatin1Char('0')));
         r.setInteger(store::fields::Food::BLOODO, c[0]);
         r.setInteger(store::fields::Food::BLOODA, c[1]);
         r.setInteger(store::fields::Food::BLOODB, c[2]);
@@ -145,7 +148,8 @@ QTemporaryDir& dataDir() {
         store::Record& r = recipe.buffer();
         r.clear();
         r.setInteger(store::fields::Recepie::KEYIDRECEPIE, rec);
-        r.setText(store::fields::Recepie::NAME, QStringLiteral("Recipe %1").arg(hashOf(rec) % 100000, 5, 10, QLatin1Char('0')));
+        r.setText(store::fields::Recepie::NAME,
+                  QStringLiteral("Recipe %1").arg(hashOf(rec) % 100000, 5, 10, QLatin1Char('0')));
         r.setText(store::fields::Recepie::SUMMARY, QStringLiteral("A dish for a weekday evening"));
         r.setText(store::fields::Recepie::ORATE, fold.word(BloodType::O));
         r.setText(store::fields::Recepie::ARATE, fold.word(BloodType::A));

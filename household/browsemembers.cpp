@@ -16,8 +16,8 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTableView>
 
@@ -52,9 +52,10 @@ BrowseMembers::BrowseMembers(Services& services, std::unique_ptr<Session> sessio
                                   {QStringLiteral("Close"), 7, 248}});
     m_buttons.change->setDefault(true);
 
-    m_cardGroup = form.group(QStringLiteral("GROUPCARD"), QStringLiteral("Pocket card of the highlighted member"), 16,
-                             192, 351, 42);
-    QLabel* paperPrompt = form.label(QStringLiteral("LOC:CARDPAPER:PROMPT"), QStringLiteral("Pa&per:"), 24, 212);
+    m_cardGroup = form.group(QStringLiteral("GROUPCARD"),
+                             QStringLiteral("Pocket card of the highlighted member"), 16, 192, 351, 42);
+    QLabel* paperPrompt =
+        form.label(QStringLiteral("LOC:CARDPAPER:PROMPT"), QStringLiteral("Pa&per:"), 24, 212);
     m_paper = form.add<QComboBox>(QStringLiteral("LOC:CARDPAPER"), 52, 210, 36, 12);
     m_paper->addItem(cardPaperName(CardPaper::A6));
     m_paper->addItem(cardPaperName(CardPaper::A4));
@@ -87,7 +88,7 @@ BrowseMembers::BrowseMembers(Services& services, std::unique_ptr<Session> sessio
             b->setEnabled(false);
     }
     ListColumn name{QStringLiteral("Name"), fields::Member::NAME, 120, 40};
-    ListColumn type{QStringLiteral("Blood Type"), fields::Member::BLOODTYPE, 50, 2,
+    ListColumn type{QStringLiteral("Blood Type"),        fields::Member::BLOODTYPE,          50, 2,
                     Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter};
     ListColumn notes{QStringLiteral("Notes"), fields::Member::NOTES, 170};
     list.setColumns({name, type, notes});
@@ -106,8 +107,8 @@ BrowseMembers::BrowseMembers(Services& services, std::unique_ptr<Session> sessio
     ResizeRules& rules = resizeRules();
     rules.add({m_group, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
     rules.add({m_list, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
-    for (QPushButton* b : {m_buttons.insert, m_buttons.change, m_buttons.remove, m_buttons.select, m_printCard,
-                           m_pdfCard, m_buttons.close})
+    for (QPushButton* b : {m_buttons.insert, m_buttons.change, m_buttons.remove, m_buttons.select,
+                           m_printCard, m_pdfCard, m_buttons.close})
         rules.add({b, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
     rules.add({m_cardGroup, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepBottom, VSize::Fixed});
     for (QWidget* w : {static_cast<QWidget*>(paperPrompt), static_cast<QWidget*>(m_paper)})
@@ -139,8 +140,8 @@ bool BrowseMembers::highlightedCard(CardContent& card) {
     const QString name = member.text(fields::Member::NAME);
     const std::optional<BloodType> type = bloodTypeFromName(member.text(fields::Member::BLOODTYPE));
     if (!type) {
-        services().messages->notice(kCardTitle,
-                                    QStringLiteral("%1 has no blood type yet. Choose it with Change first.").arg(name));
+        services().messages->notice(
+            kCardTitle, QStringLiteral("%1 has no blood type yet. Choose it with Change first.").arg(name));
         return false;
     }
     QVector<CardFood> foods;
@@ -163,8 +164,8 @@ void BrowseMembers::printCard() {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setDocName(QStringLiteral("Pocket card: %1").arg(card.name));
     if (!setUpCardPage(*m_printer, paper)) {
-        services().messages->notice(kCardTitle,
-                                    QStringLiteral("The printer does not take %1 paper.").arg(cardPaperName(paper)));
+        services().messages->notice(
+            kCardTitle, QStringLiteral("The printer does not take %1 paper.").arg(cardPaperName(paper)));
         return;
     }
     auto* preview = new QPrintPreviewDialog(m_printer.get(), this);
@@ -172,11 +173,12 @@ void BrowseMembers::printCard() {
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowModality(Qt::WindowModal);
     const QString family = font().family();
-    connect(preview, &QPrintPreviewDialog::paintRequested, this, [this, card, paper, family](QPrinter* printer) {
-        QString error;
-        if (!household::printCard(*printer, card, paper, family, error))
-            services().messages->notice(kCardTitle, error);
-    });
+    connect(preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, card, paper, family](QPrinter* printer) {
+                QString error;
+                if (!household::printCard(*printer, card, paper, family, error))
+                    services().messages->notice(kCardTitle, error);
+            });
     connect(preview, &QDialog::finished, this, [this] {
         if (services().settings && m_preview)
             services().settings->saveWindow(*m_preview, kPreviewSection, true);
@@ -200,8 +202,8 @@ void BrowseMembers::saveCardAsPdf() {
     dialog->setNameFilter(QStringLiteral("PDF documents (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setDirectory(session().store().directory());
-    dialog->selectFile(QStringLiteral("%1 card %2.pdf").arg(member.text(fields::Member::NAME),
-                                                            cardPaperName(cardPaper())));
+    dialog->selectFile(
+        QStringLiteral("%1 card %2.pdf").arg(member.text(fields::Member::NAME), cardPaperName(cardPaper())));
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { writeCardPdf(path); });
     m_fileDialog = dialog;

@@ -7,10 +7,10 @@
 
 #include "platform/listwindow.h"
 
+#include <memory>
 #include <QFileDialog>
 #include <QPointer>
 #include <QPrintPreviewDialog>
-#include <memory>
 
 class QComboBox;
 class QGroupBox;

@@ -86,7 +86,8 @@ QVector<QVector<CardEntry>> paginate(const QVector<CardEntry>& entries, double p
             group = &e;
             // The heading goes with its first food: both must fit, or both go to the next page.
             const double withNext =
-                e.height + (i + 1 < entries.size() && !entries.at(i + 1).heading ? entries.at(i + 1).height : 0);
+                e.height +
+                (i + 1 < entries.size() && !entries.at(i + 1).heading ? entries.at(i + 1).height : 0);
             if (!page.isEmpty() && used + withNext > pageHeight)
                 newPage();
             page.append(e);

@@ -28,8 +28,8 @@ struct CardSection {
 };
 
 struct CardContent {
-    QString name;       // the member's name
-    QString bloodLine;  // "Blood type O"
+    QString name;      // the member's name
+    QString bloodLine; // "Blood type O"
     QVector<CardSection> benefit;
     QVector<CardSection> avoid;
 };

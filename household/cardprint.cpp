@@ -6,10 +6,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFontMetricsF>
-#include <QPageLayout>
 #include <QPagedPaintDevice>
-#include <QPainter>
+#include <QPageLayout>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 
@@ -52,11 +52,12 @@ double textHeight(const QFontMetricsF& fm, double width, const QString& text) {
 
 bool setUpCardPage(QPagedPaintDevice& device, CardPaper paper) {
     const double m = styleFor(paper).marginMm;
-    return device.setPageLayout(
-        QPageLayout(pageSizeFor(paper), QPageLayout::Portrait, QMarginsF(m, m, m, m), QPageLayout::Millimeter));
+    return device.setPageLayout(QPageLayout(pageSizeFor(paper), QPageLayout::Portrait, QMarginsF(m, m, m, m),
+                                            QPageLayout::Millimeter));
 }
 
-int paintCard(QPagedPaintDevice& device, const CardContent& card, CardPaper paper, const QString& fontFamily) {
+int paintCard(QPagedPaintDevice& device, const CardContent& card, CardPaper paper,
+              const QString& fontFamily) {
     const CardStyle style = styleFor(paper);
     QPainter p;
     if (!p.begin(&device))
@@ -86,8 +87,10 @@ int paintCard(QPagedPaintDevice& device, const CardContent& card, CardPaper pape
         return entries;
     };
     const QString type = card.bloodLine.section(QLatin1Char(' '), -1);
-    const QVector<CardEntry> benefit = measure(card.benefit, QStringLiteral("No food is a Benefit for %1.").arg(type));
-    const QVector<CardEntry> avoid = measure(card.avoid, QStringLiteral("No food is to Avoid for %1.").arg(type));
+    const QVector<CardEntry> benefit =
+        measure(card.benefit, QStringLiteral("No food is a Benefit for %1.").arg(type));
+    const QVector<CardEntry> avoid =
+        measure(card.avoid, QStringLiteral("No food is to Avoid for %1.").arg(type));
 
     const double titleHeight = textHeight(titleFm, width, card.name);
     const double headerHeight = titleHeight + bodyFm.height() * 1.4 + headFm.height() * 1.6;
@@ -132,7 +135,8 @@ int paintCard(QPagedPaintDevice& device, const CardContent& card, CardPaper pape
                     p.drawText(QRectF(x, cy + spacing * 2, columnWidth, e.height), Qt::TextWordWrap, e.text);
                 } else {
                     p.setFont(bodyFont);
-                    p.drawText(QRectF(x + indent, cy, columnWidth - indent, e.height), Qt::TextWordWrap, e.text);
+                    p.drawText(QRectF(x + indent, cy, columnWidth - indent, e.height), Qt::TextWordWrap,
+                               e.text);
                 }
                 cy += e.height;
             }
@@ -182,8 +186,9 @@ bool printCard(QPrinter& printer, const CardContent& card, CardPaper paper, cons
                QString& error) {
     // The preview paints through the printer with an engine of its own: only real printing into a
     // file goes to the file.
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
-                        printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat &&
+                        !printer.outputFileName().isEmpty() && printer.paintEngine() &&
+                        printer.paintEngine()->type() == QPaintEngine::Pdf;
     if (!toFile) {
         if (paintCard(printer, card, paper, fontFamily) > 0)
             return true;

@@ -95,7 +95,8 @@ Result readCardFoods(store::DataStore& store, BloodType type, QVector<CardFood>&
     view.setJoin(fields::Food::KEYIDGROUP, fields::Group::KEYIDGROUP);
     // The filter language names the fields in the mixed case of "FOO:BloodO".
     const QString field = QStringLiteral("FOO:Blood%1").arg(bloodTypeName(type));
-    Result r = view.setFilter(QStringLiteral("(%1 = %2 OR %1 = %3)").arg(field).arg(rating::Benefit).arg(rating::Avoid));
+    Result r = view.setFilter(
+        QStringLiteral("(%1 = %2 OR %1 = %3)").arg(field).arg(rating::Benefit).arg(rating::Avoid));
     if (!r.ok())
         return r;
     QVector<store::ViewRow> rows;

@@ -7,8 +7,8 @@
 #include "foods/foodfilter.h"
 #include "foods/foodrows.h"
 #include "platform/dialogunits.h"
-#include "platform/formbuilder.h"
 #include "platform/export/exportsettings.h"
+#include "platform/formbuilder.h"
 #include "platform/messages.h"
 #include "platform/resize.h"
 #include "platform/services.h"
@@ -67,7 +67,8 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
     m_icons[int(foods::RatingIcon::Dish)] = QIcon(res::neutralIcon());
     buildControls();
 
-    platform::ListControl& l = setUpList(TableId::Recepie, m_list, {nullptr, nullptr, nullptr, nullptr, m_close});
+    platform::ListControl& l =
+        setUpList(TableId::Recepie, m_list, {nullptr, nullptr, nullptr, nullptr, m_close});
     l.addSortOrder({store::keys::Recepie::KEYNAME, kRecipeName, platform::LocatorKind::Step});
     // The list shows a recipe's name only: its method and the rest are not read for every row.
     l.setFields({kRecipeId, kRecipeName});
@@ -97,7 +98,8 @@ void HouseholdMeals::buildControls() {
     resize(minimum);
 
     const platform::FormBuilder form(this, du);
-    m_noAvoid = form.check(QStringLiteral("LOC:NOAVOID"), QStringLiteral("Only recipes &no member must avoid"), 8, 6);
+    m_noAvoid =
+        form.check(QStringLiteral("LOC:NOAVOID"), QStringLiteral("Only recipes &no member must avoid"), 8, 6);
     m_count = form.add<QLabel>(QStringLiteral("LOC:COUNT"), 300, 6, 199, 10);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -109,11 +111,15 @@ void HouseholdMeals::buildControls() {
     m_detail = form.add<QPlainTextEdit>(QStringLiteral("LOC:DETAILS"), 14, 185, 479, 83);
     m_detail->setReadOnly(true);
 
-    m_update = form.button(QStringLiteral("UPDATEFROMFOODS"), QStringLiteral("&Update from Foods"), 8, 280, 76);
-    m_update->setToolTip(QStringLiteral("Copy the foods' ratings now into the highlighted recipe's ingredients "
-                                        "and store its ratings again"));
-    m_foods = form.button(QStringLiteral("FOODSFORTABLE"), QStringLiteral("Foods for the &Table"), 90, 280, 76);
-    m_foods->setToolTip(QStringLiteral("The foods that are a Benefit or Neutral for every member's blood type"));
+    m_update =
+        form.button(QStringLiteral("UPDATEFROMFOODS"), QStringLiteral("&Update from Foods"), 8, 280, 76);
+    m_update->setToolTip(
+        QStringLiteral("Copy the foods' ratings now into the highlighted recipe's ingredients "
+                       "and store its ratings again"));
+    m_foods =
+        form.button(QStringLiteral("FOODSFORTABLE"), QStringLiteral("Foods for the &Table"), 90, 280, 76);
+    m_foods->setToolTip(
+        QStringLiteral("The foods that are a Benefit or Neutral for every member's blood type"));
     m_export = form.button(QStringLiteral("EXPORT"), QStringLiteral("Print or Export List"), 172, 280, 80);
     m_close = form.button(QStringLiteral("CLOSE"), QStringLiteral("Close"), 258, 280);
 
@@ -169,8 +175,8 @@ void HouseholdMeals::readVerdicts() {
 
 std::array<qint64, 4> HouseholdMeals::changeCounts() {
     store::DataStore& st = session().store();
-    return {st.changeCount(TableId::Member), st.changeCount(TableId::Recepie), st.changeCount(TableId::RecepieIng),
-            st.changeCount(TableId::Food)};
+    return {st.changeCount(TableId::Member), st.changeCount(TableId::Recepie),
+            st.changeCount(TableId::RecepieIng), st.changeCount(TableId::Food)};
 }
 
 void HouseholdMeals::checkForChanges() {
@@ -268,7 +274,8 @@ QString HouseholdMeals::tipFor(int row, int column) {
     if (!e)
         return {};
     if (isMember)
-        return member < e->members.size() ? e->members.at(member).deciding.join(QLatin1Char('\n')) : QString();
+        return member < e->members.size() ? e->members.at(member).deciding.join(QLatin1Char('\n'))
+                                          : QString();
     return e->staleLines.join(QLatin1Char('\n'));
 }
 
@@ -276,15 +283,17 @@ void HouseholdMeals::showDetail(int row) {
     const RecipeExplanation* e = explanationOf(row);
     if (!e) {
         m_update->setEnabled(false);
-        m_detail->setPlainText(m_members.isEmpty() ? QStringLiteral("The household has no members yet: add them "
-                                                                    "with Maintain Household.")
-                                                   : QString());
+        m_detail->setPlainText(m_members.isEmpty()
+                                   ? QStringLiteral("The household has no members yet: add them "
+                                                    "with Maintain Household.")
+                                   : QString());
         return;
     }
     const QString name = list().model().row(row).record.primary.text(kRecipeName);
-    const QString members = m_members.isEmpty()
-                                ? QStringLiteral("The household has no members yet: add them with Maintain Household.")
-                                : detailText(*e, m_members);
+    const QString members =
+        m_members.isEmpty()
+            ? QStringLiteral("The household has no members yet: add them with Maintain Household.")
+            : detailText(*e, m_members);
     m_detail->setPlainText(name + QLatin1Char('\n') + members);
     m_update->setEnabled(e->verdict.stale);
 }
@@ -297,10 +306,11 @@ void HouseholdMeals::updateFromFoods() {
     const QString name = recipe.text(kRecipeName);
     const store::Result r = household::updateFromFoods(session().store(), recipe.integer(kRecipeId));
     if (!r.ok())
-        services().messages->notice(QStringLiteral("Update from Foods"),
-                                    QStringLiteral("The ratings of %1 could not be brought up to date; nothing was "
-                                                   "changed.\nError: %2.")
-                                        .arg(name, r.text));
+        services().messages->notice(
+            QStringLiteral("Update from Foods"),
+            QStringLiteral("The ratings of %1 could not be brought up to date; nothing was "
+                           "changed.\nError: %2.")
+                .arg(name, r.text));
     reload();
 }
 
@@ -312,10 +322,18 @@ foods::FilterBoxes HouseholdMeals::tableFilter(const QVector<Member>& members) {
         if (!m.type)
             continue;
         switch (*m.type) {
-        case BloodType::O: b.fo = foods::FilterBoxes::kO; break;
-        case BloodType::A: b.fa = foods::FilterBoxes::kA; break;
-        case BloodType::B: b.fb = foods::FilterBoxes::kB; break;
-        case BloodType::AB: b.fab = foods::FilterBoxes::kAB; break;
+        case BloodType::O:
+            b.fo = foods::FilterBoxes::kO;
+            break;
+        case BloodType::A:
+            b.fa = foods::FilterBoxes::kA;
+            break;
+        case BloodType::B:
+            b.fb = foods::FilterBoxes::kB;
+            break;
+        case BloodType::AB:
+            b.fab = foods::FilterBoxes::kAB;
+            break;
         }
     }
     return b;
@@ -325,8 +343,10 @@ foods::BrowseFood* HouseholdMeals::openFoodsForTable() {
     const foods::FilterBoxes boxes = tableFilter(m_members);
     if (boxes.bloodMask() == 0)
         return nullptr;
-    auto foodSession = std::make_unique<platform::Session>(*services().messages, session().store().directory());
-    auto* window = qobject_cast<foods::BrowseFood*>(foods::createBrowseFood(services(), std::move(foodSession)));
+    auto foodSession =
+        std::make_unique<platform::Session>(*services().messages, session().store().directory());
+    auto* window =
+        qobject_cast<foods::BrowseFood*>(foods::createBrowseFood(services(), std::move(foodSession)));
     if (!window)
         return nullptr;
     window->setFilterBoxes(boxes);
@@ -350,9 +370,11 @@ QString HouseholdMeals::exportSubtitle() const {
     QStringList headings;
     for (const Member& m : m_members)
         headings << m.heading();
-    const QString who = headings.isEmpty() ? QStringLiteral("No members") : headings.join(QStringLiteral(", "));
-    return QStringLiteral("%1: %2").arg(who, m_noAvoid->isChecked() ? QStringLiteral("recipes no member must avoid")
-                                                                    : QStringLiteral("all recipes"));
+    const QString who =
+        headings.isEmpty() ? QStringLiteral("No members") : headings.join(QStringLiteral(", "));
+    return QStringLiteral("%1: %2").arg(who, m_noAvoid->isChecked()
+                                                 ? QStringLiteral("recipes no member must avoid")
+                                                 : QStringLiteral("all recipes"));
 }
 
 QVector<platform::ExportColumn> HouseholdMeals::exportColumns() {

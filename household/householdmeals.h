@@ -13,12 +13,12 @@
 #include "platform/export/exporttypes.h"
 #include "platform/listwindow.h"
 
+#include <array>
+#include <memory>
 #include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
-#include <array>
-#include <memory>
 
 class QCheckBox;
 class QGroupBox;

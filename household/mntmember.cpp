@@ -28,7 +28,8 @@ MntMember::MntMember(Services& services, Session& session, QWidget* caller)
     const FormBuilder form(this, du);
 
     form.group(QStringLiteral("GROUPMAIN"), QString(), 8, 4, 286, 122);
-    QLabel* namePrompt = form.label(kName.name() + QStringLiteral(":PROMPT"), QStringLiteral("&Name:"), 18, 18);
+    QLabel* namePrompt =
+        form.label(kName.name() + QStringLiteral(":PROMPT"), QStringLiteral("&Name:"), 18, 18);
     m_name = form.edit(kName.name(), 70, 16, 150, 12);
     m_name->setToolTip(QStringLiteral("Name"));
     namePrompt->setBuddy(m_name);
@@ -43,7 +44,8 @@ MntMember::MntMember(Services& services, Session& session, QWidget* caller)
         m_bloodType->addItem(bloodTypeName(t));
     typePrompt->setBuddy(m_bloodType);
 
-    QLabel* notesPrompt = form.label(kNotes.name() + QStringLiteral(":PROMPT"), QStringLiteral("N&otes:"), 18, 54);
+    QLabel* notesPrompt =
+        form.label(kNotes.name() + QStringLiteral(":PROMPT"), QStringLiteral("N&otes:"), 18, 54);
     m_notes = form.add<QPlainTextEdit>(kNotes.name(), 70, 52, 214, 66);
     m_notes->setTabChangesFocus(true);
     notesPrompt->setBuddy(m_notes);
@@ -72,7 +74,8 @@ MntMember::MntMember(Services& services, Session& session, QWidget* caller)
 
 void MntMember::requiredLeftBlank(QWidget* control) {
     if (control == m_name)
-        services().messages->notice(QStringLiteral("Name Required"), QStringLiteral("Enter the member's name."));
+        services().messages->notice(QStringLiteral("Name Required"),
+                                    QStringLiteral("Enter the member's name."));
     else
         services().messages->notice(QStringLiteral("Blood Type Required"),
                                     QStringLiteral("Choose the member's blood type: O, A, B or AB."));

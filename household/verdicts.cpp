@@ -84,7 +84,8 @@ RecipeExplanation explainRecipe(const QVector<IngredientLine>& lines, const QVec
             const std::uint8_t now = line.current[std::size_t(index(t))];
             const std::uint8_t was = line.copied[std::size_t(index(t))];
             if (now != was)
-                changes << QStringLiteral("now %1 for %2 (was %3)").arg(codeText(now), bloodTypeName(t), codeText(was));
+                changes << QStringLiteral("now %1 for %2 (was %3)")
+                               .arg(codeText(now), bloodTypeName(t), codeText(was));
         }
         out.staleLines << QStringLiteral("%1: %2").arg(line.foodName, changes.join(QStringLiteral("; ")));
     }
@@ -98,7 +99,8 @@ RecipeExplanation explainRecipe(const QVector<IngredientLine>& lines, const QVec
                     const BloodCodes& codes = countedCodes(line.current, line.copied, line.foodFound);
                     if (codes[std::size_t(index(t))] != e.verdict)
                         continue;
-                    const QString text = decidingText(line.foodFound ? line.foodName : missingFoodName(), e.verdict, t);
+                    const QString text =
+                        decidingText(line.foodFound ? line.foodName : missingFoodName(), e.verdict, t);
                     if (!e.deciding.contains(text))
                         e.deciding << text;
                 }
@@ -120,7 +122,8 @@ QString detailText(const RecipeExplanation& explanation, const QVector<Member>& 
             continue;
         }
         if (e.verdict == 0) {
-            lines << QStringLiteral("%1: no ingredient is rated for %2").arg(m.heading(), bloodTypeName(*m.type));
+            lines << QStringLiteral("%1: no ingredient is rated for %2")
+                         .arg(m.heading(), bloodTypeName(*m.type));
             continue;
         }
         lines << QStringLiteral("%1: %2").arg(m.heading(), ratingWord(e.verdict));

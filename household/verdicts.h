@@ -7,13 +7,13 @@
 
 #include "store/ratings.h"
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <array>
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace nm::household {

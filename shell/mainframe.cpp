@@ -123,8 +123,9 @@ void Main::buildMenus() {
     lists->addSeparator();
     QAction* meals = addEntry(lists, QStringLiteral("Household &Meals"), QStringLiteral("HOUSEHOLDMEALS"),
                               QStringLiteral("Which recipes suit every member of the household"));
-    QAction* members = addEntry(lists, QStringLiteral("Maintain &Household"), QStringLiteral("BROWSEMAINTAINHOUSEHOLD"),
-                                QStringLiteral("The members of the household and their blood types"));
+    QAction* members =
+        addEntry(lists, QStringLiteral("Maintain &Household"), QStringLiteral("BROWSEMAINTAINHOUSEHOLD"),
+                 QStringLiteral("The members of the household and their blood types"));
     connect(meals, &QAction::triggered, this, [this] { openList(m_launchers.meals); });
     connect(members, &QAction::triggered, this, [this] { openList(m_launchers.members); });
 

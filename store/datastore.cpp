@@ -214,7 +214,8 @@ qint64 DataStore::changeCount(TableId id) {
     if (!table(id).isOpen())
         return -1;
     QVariant v;
-    if (!sql::scalar(m_impl->db, QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".data_version"), v)
+    if (!sql::scalar(m_impl->db,
+                     QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".data_version"), v)
              .ok())
         return -1;
     return v.toLongLong();

@@ -83,9 +83,10 @@ void noResult(sqlite3_context* ctx) {
 // makes the pass several times quicker than stepping through the rows. The function exists only
 // while the statement runs.
 Result aggregate(sqlite3* db, const char* function, int args,
-                 void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state, const QString& select) {
-    int rc = sqlite3_create_function_v2(db, function, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, &state, nullptr, step,
-                                        noResult, nullptr);
+                 void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state,
+                 const QString& select) {
+    int rc = sqlite3_create_function_v2(db, function, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, &state, nullptr,
+                                        step, noResult, nullptr);
     if (rc != SQLITE_OK)
         return sql::failure(db, rc);
     {
@@ -101,7 +102,8 @@ Result aggregate(sqlite3* db, const char* function, int args,
 // Keeps the pages of a file that is read whole in memory between reads, as long as nobody changes it.
 // Only a matter of speed: when it cannot be set, the reads go on with the cache as it is.
 void cacheWhole(sqlite3* db, TableId id) {
-    (void)sql::exec(db, QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".cache_size = -16384"));
+    (void)sql::exec(db,
+                    QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".cache_size = -16384"));
 }
 
 QString columns(std::initializer_list<Field> fields) {
@@ -132,13 +134,14 @@ Result readIngredientRatings(DataStore& store, const std::function<void(const In
     r = aggregate(db, "nm_food_ratings", 5, foodStep, state,
                   QLatin1String("SELECT nm_food_ratings(") +
                       columns({food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB}) +
-                      QLatin1String(") FROM ") + sql::tableRef(TableId::Food) + QLatin1String(" NOT INDEXED WHERE ") +
-                      columns({food::KEYIDFOOD}) + QLatin1String(" <> 0"));
+                      QLatin1String(") FROM ") + sql::tableRef(TableId::Food) +
+                      QLatin1String(" NOT INDEXED WHERE ") + columns({food::KEYIDFOOD}) +
+                      QLatin1String(" <> 0"));
     if (r.ok())
         r = aggregate(db, "nm_line_ratings", 6, lineStep, state,
                       QLatin1String("SELECT nm_line_ratings(") +
-                          columns({line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB,
-                                   line::BLOODAB}) +
+                          columns({line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA,
+                                   line::BLOODB, line::BLOODAB}) +
                           QLatin1String(") FROM ") + sql::tableRef(TableId::RecepieIng) +
                           QLatin1String(" NOT INDEXED WHERE ") + columns({line::KEYIDRECEPIE}) +
                           QLatin1String(" <> 0"));

@@ -131,8 +131,9 @@ const TableDef& tableDef(TableId id) {
 }
 
 const QList<TableId>& allTables() {
-    static const QList<TableId> ids{TableId::Food,         TableId::Group,     TableId::Recepie, TableId::RecepieIng,
-                                    TableId::RecepieGroup, TableId::TimeSheet, TableId::Member};
+    static const QList<TableId> ids{TableId::Food,       TableId::Group,        TableId::Recepie,
+                                    TableId::RecepieIng, TableId::RecepieGroup, TableId::TimeSheet,
+                                    TableId::Member};
     return ids;
 }
 

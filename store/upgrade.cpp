@@ -28,8 +28,8 @@ bool registerUpgradeService() {
     if (registered())
         return false;
     UpgradeRegistration& r = registry();
-    for (TableId id : {TableId::Food, TableId::Group, TableId::Recepie, TableId::RecepieIng, TableId::TimeSheet,
-                       TableId::Member}) {
+    for (TableId id : {TableId::Food, TableId::Group, TableId::Recepie, TableId::RecepieIng,
+                       TableId::TimeSheet, TableId::Member}) {
         const TableDef& t = tableDef(id);
         r.tables.append({id, t.fileName, t.label, t.prefix, t.version});
     }

@@ -60,8 +60,9 @@ Result View::load(QVector<ViewRow>& rows) {
         read << i;
         columns << QLatin1String("p.") + sql::quoted(t.fields.at(i).column());
     }
-    QString text = QLatin1String("SELECT p.rowid, ") +
-                   (read.isEmpty() ? sql::columnList(t, QStringLiteral("p")) : columns.join(QLatin1String(", ")));
+    QString text =
+        QLatin1String("SELECT p.rowid, ") +
+        (read.isEmpty() ? sql::columnList(t, QStringLiteral("p")) : columns.join(QLatin1String(", ")));
     const TableDef* jt = m_join ? &tableDef(*m_join) : nullptr;
     if (jt)
         text += QLatin1String(", j.rowid, ") + sql::columnList(*jt, QStringLiteral("j"));
@@ -126,7 +127,8 @@ Result View::load(QVector<ViewRow>& rows) {
         } else {
             for (int c = 0; c < read.size(); ++c) {
                 const int i = read.at(c);
-                row.primary.setValue(i, t.fields.at(i).isText() ? QVariant(st.text(c + 1)) : QVariant(st.int64(c + 1)));
+                row.primary.setValue(i, t.fields.at(i).isText() ? QVariant(st.text(c + 1))
+                                                                : QVariant(st.int64(c + 1)));
             }
         }
         row.primary.setRowId(st.int64(0));

@@ -13,9 +13,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -178,9 +178,10 @@ TEST_F(MembersTest, CardSavedAsPdfListsBenefitAndAvoidFoodsByGroupOnTheChosenPap
     EXPECT_EQ(pageSize(written), s("105 x 148"));
     EXPECT_EQ(pages(written), 1);
     // Two columns: Benefit on the left, Avoid on the right, each by group; neutral foods on neither.
-    EXPECT_EQ(lines(text(written)), (QStringList{s("Anna"), s("Blood type O"), s("Benefit | Avoid"), s("Fish | Grains"),
-                                                 s("Salmon | Wheat bread"), s("Grains | Meat"), s("Rice | Pork"),
-                                                 s("Other foods"), s("Honey")}));
+    EXPECT_EQ(lines(text(written)),
+              (QStringList{s("Anna"), s("Blood type O"), s("Benefit | Avoid"), s("Fish | Grains"),
+                           s("Salmon | Wheat bread"), s("Grains | Meat"), s("Rice | Pork"), s("Other foods"),
+                           s("Honey")}));
 
     // A4, and the choice is kept for the next list.
     w->paperBox()->setCurrentText(s("A4"));

@@ -10,10 +10,10 @@ using nm::household::testing::s;
 
 TEST(Card, BenefitAndAvoidFoodsSortedIntoTheirGroups) {
     const QVector<CardFood> foods = {
-        {s("Grains"), s("Rice"), {4, 2, 4, 4}},    {s("Vegetables"), s("Tomato"), {2, 1, 1, 4}},
-        {QString(), s("Honey"), {4, 1, 1, 1}},     {s("meat"), s("Pork"), {1, 1, 1, 1}},
-        {s("Fish"), s("Salmon"), {4, 4, 4, 4}},    {s("Grains"), s("Wheat bread"), {1, 2, 1, 2}},
-        {s("  Fish "), s("Cod"), {4, 0, 0, 0}},    {s("Grains"), s("Oats"), {4, 4, 4, 4}},
+        {s("Grains"), s("Rice"), {4, 2, 4, 4}}, {s("Vegetables"), s("Tomato"), {2, 1, 1, 4}},
+        {QString(), s("Honey"), {4, 1, 1, 1}},  {s("meat"), s("Pork"), {1, 1, 1, 1}},
+        {s("Fish"), s("Salmon"), {4, 4, 4, 4}}, {s("Grains"), s("Wheat bread"), {1, 2, 1, 2}},
+        {s("  Fish "), s("Cod"), {4, 0, 0, 0}}, {s("Grains"), s("Oats"), {4, 4, 4, 4}},
         {s("Spices"), s("Salt"), {0, 0, 0, 0}},
     };
     const struct {
@@ -21,13 +21,17 @@ TEST(Card, BenefitAndAvoidFoodsSortedIntoTheirGroups) {
         QVector<CardSection> benefit, avoid;
     } cases[] = {
         {BloodType::O,
-         {{s("Fish"), {s("Salmon"), s("Cod")}}, {s("Grains"), {s("Rice"), s("Oats")}}, {s("Other foods"), {s("Honey")}}},
+         {{s("Fish"), {s("Salmon"), s("Cod")}},
+          {s("Grains"), {s("Rice"), s("Oats")}},
+          {s("Other foods"), {s("Honey")}}},
          {{s("Grains"), {s("Wheat bread")}}, {s("meat"), {s("Pork")}}}},
         {BloodType::A,
          {{s("Fish"), {s("Salmon")}}, {s("Grains"), {s("Oats")}}},
          {{s("meat"), {s("Pork")}}, {s("Vegetables"), {s("Tomato")}}, {s("Other foods"), {s("Honey")}}}},
         {BloodType::AB,
-         {{s("Fish"), {s("Salmon")}}, {s("Grains"), {s("Rice"), s("Oats")}}, {s("Vegetables"), {s("Tomato")}}},
+         {{s("Fish"), {s("Salmon")}},
+          {s("Grains"), {s("Rice"), s("Oats")}},
+          {s("Vegetables"), {s("Tomato")}}},
          {{s("meat"), {s("Pork")}}, {s("Other foods"), {s("Honey")}}}},
     };
     for (const auto& c : cases) {
@@ -62,7 +66,9 @@ TEST(Card, ColumnsBreakIntoPagesWithHeadingsKeptWithTheirFoods) {
          {h("Fish"), f("Long name", 5), f("Cod")},
          3,
          {{h("Fish"), f("Long name", 5)}, {h("Fish (continued)"), f("Cod")}}},
-        {"wrapped names take their height", {h("Fish"), f("Cod", 2), f("Eel", 2)}, 4,
+        {"wrapped names take their height",
+         {h("Fish"), f("Cod", 2), f("Eel", 2)},
+         4,
          {{h("Fish"), f("Cod", 2)}, {h("Fish (continued)"), f("Eel", 2)}}},
     };
     for (const Case& c : cases)

@@ -8,9 +8,9 @@
 #include "foods/foodrows.h"
 #include "household/householdmeals.h"
 #include "platform/export/exportsetupdialog.h"
-#include "support/exporttesthelpers.h"
 #include "platform/listmodel.h"
 #include "platform/updateform.h"
+#include "support/exporttesthelpers.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -66,8 +66,10 @@ protected:
             ASSERT_TRUE(t.fetch(store::keys::Food::KEYID, {food}).ok());
             const store::Record& r = t.buffer();
             storeLine(id, food,
-                      {std::uint8_t(r.integer(store::fields::Food::BLOODO)), std::uint8_t(r.integer(store::fields::Food::BLOODA)),
-                       std::uint8_t(r.integer(store::fields::Food::BLOODB)), std::uint8_t(r.integer(store::fields::Food::BLOODAB))});
+                      {std::uint8_t(r.integer(store::fields::Food::BLOODO)),
+                       std::uint8_t(r.integer(store::fields::Food::BLOODA)),
+                       std::uint8_t(r.integer(store::fields::Food::BLOODB)),
+                       std::uint8_t(r.integer(store::fields::Food::BLOODAB))});
         }
     }
 
@@ -111,12 +113,13 @@ TEST_F(HouseholdMealsTest, EachMembersRatingColouredWithTheIngredientsThatDecide
     QStringList headers;
     for (int c = 0; c < model.columnCount(); ++c)
         headers << model.headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, (QStringList{s("Recipe"), s("Anna (O)"), s("Ben (A)"), s("Cleo (AB)"), s("Stored ratings")}));
+    EXPECT_EQ(headers,
+              (QStringList{s("Recipe"), s("Anna (O)"), s("Ben (A)"), s("Cleo (AB)"), s("Stored ratings")}));
 
     const struct {
         const char* recipe;
-        QStringList cells;         // Anna, Ben, Cleo, stored ratings
-        QStringList tips;          // of the three member cells
+        QStringList cells; // Anna, Ben, Cleo, stored ratings
+        QStringList tips;  // of the three member cells
     } cases[] = {
         {"Bread and butter",
          {s("Avoid"), s("Neutral"), s("Neutral"), QString()},
@@ -129,7 +132,9 @@ TEST_F(HouseholdMealsTest, EachMembersRatingColouredWithTheIngredientsThatDecide
          {s("Avoid"), s("Avoid"), s("Avoid"), QString()},
          {s("Wheat bread: Avoid for O"), s("Chicken: Avoid for A"), s("Chicken: Avoid for AB")}},
         {"Empty pot", {QString(), QString(), QString(), QString()}, {QString(), QString(), QString()}},
-        {"Fish and rice", {s("Benefit"), s("Benefit"), s("Benefit"), QString()}, {QString(), QString(), QString()}},
+        {"Fish and rice",
+         {s("Benefit"), s("Benefit"), s("Benefit"), QString()},
+         {QString(), QString(), QString()}},
         {"Tomato salad",
          {s("Neutral"), s("Avoid"), s("Benefit"), s("ratings out of date")},
          {s("Tomato: Neutral for O"), s("Tomato: Avoid for A"), QString()}},
@@ -139,7 +144,8 @@ TEST_F(HouseholdMealsTest, EachMembersRatingColouredWithTheIngredientsThatDecide
         const auto& c = cases[r];
         EXPECT_EQ(rowTexts(*w, r), QStringList{s(c.recipe)} + c.cells) << c.recipe;
         for (int m = 0; m < 3; ++m)
-            EXPECT_EQ(model.index(r, HouseholdMeals::memberColumn(m)).data(Qt::ToolTipRole).toString(), c.tips.at(m))
+            EXPECT_EQ(model.index(r, HouseholdMeals::memberColumn(m)).data(Qt::ToolTipRole).toString(),
+                      c.tips.at(m))
                 << c.recipe << " " << m;
     }
 
@@ -149,7 +155,9 @@ TEST_F(HouseholdMealsTest, EachMembersRatingColouredWithTheIngredientsThatDecide
     const int saladRow = rowOf(*w, s("Tomato salad"));
     const int pot = rowOf(*w, s("Empty pot"));
     auto background = [&](int row, int member) {
-        return model.index(row, HouseholdMeals::memberColumn(member)).data(Qt::BackgroundRole).value<QColor>();
+        return model.index(row, HouseholdMeals::memberColumn(member))
+            .data(Qt::BackgroundRole)
+            .value<QColor>();
     };
     EXPECT_EQ(background(sandwich, 0), colourFromValue(kAvoidCellColour));
     EXPECT_EQ(background(fish, 1), colourFromValue(kBenefitCellColour));
@@ -193,7 +201,8 @@ TEST_F(HouseholdMealsTest, TheSwitchKeepsOnlyRecipesNoMemberMustAvoid) {
         ASSERT_TRUE(writer.store().relation(TableId::Member).remove().ok());
     }
     w->reload();
-    EXPECT_EQ(names(*w), (QStringList{s("Buttered rice"), s("Empty pot"), s("Fish and rice"), s("Tomato salad")}));
+    EXPECT_EQ(names(*w),
+              (QStringList{s("Buttered rice"), s("Empty pot"), s("Fish and rice"), s("Tomato salad")}));
     w->noAvoidSwitch()->click();
     EXPECT_EQ(w->list().rowCount(), 6);
     EXPECT_EQ(w->countLabel()->text(), s("6 recipes"));
@@ -229,7 +238,8 @@ TEST_F(HouseholdMealsTest, UpdateFromFoodsBringsAnOutOfDateRecipeUpToDateInOneGo
     EXPECT_TRUE(messages.entries().isEmpty());
     const int now = rowOf(*w, s("Tomato salad"));
     EXPECT_EQ(w->list().currentRow(), now);
-    EXPECT_EQ(rowTexts(*w, now), (QStringList{s("Tomato salad"), s("Neutral"), s("Avoid"), s("Benefit"), QString()}));
+    EXPECT_EQ(rowTexts(*w, now),
+              (QStringList{s("Tomato salad"), s("Neutral"), s("Avoid"), s("Benefit"), QString()}));
     EXPECT_FALSE(w->updateButton()->isEnabled());
     EXPECT_FALSE(w->detailPane()->toPlainText().contains(s("out of date")));
 }
@@ -239,7 +249,8 @@ TEST_F(HouseholdMealsTest, AnUpdateThatFailsPartWayChangesNothing) {
         // Another program refuses any change to the recipe itself: the last step of the update fails
         // after the ingredient line was written.
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(s("RECEPIE.TPS"))).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(s("RECEPIE.TPS"))).constData(), &db),
+                  SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db,
                                "CREATE TRIGGER nochange BEFORE UPDATE ON Recepie "
                                "BEGIN SELECT RAISE(ABORT, 'recipes are locked'); END",
@@ -253,8 +264,9 @@ TEST_F(HouseholdMealsTest, AnUpdateThatFailsPartWayChangesNothing) {
     w->updateButton()->click();
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries().at(0).title, s("Update from Foods"));
-    EXPECT_EQ(messages.entries().at(0).text, s("The ratings of Tomato salad could not be brought up to date; nothing "
-                                               "was changed.\nError: recipes are locked."));
+    EXPECT_EQ(messages.entries().at(0).text,
+              s("The ratings of Tomato salad could not be brought up to date; nothing "
+                "was changed.\nError: recipes are locked."));
     const QVector<StoredLine> after = linesOf(salad);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after.at(0).copied, before.at(0).copied);

@@ -10,10 +10,10 @@
 #include "store/tablemanager.h"
 #include "store/view.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "support/windowtest.h"
 
@@ -23,7 +23,9 @@ namespace nm::household::testing {
 
 using store::TableId;
 
-inline QString s(const char* text) { return QString::fromUtf8(text); }
+inline QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 inline bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
     QElapsedTimer clock;
@@ -126,10 +128,14 @@ protected:
         QVector<StoredLine> out;
         for (const store::ViewRow& row : rows) {
             const store::Record& r = row.primary;
-            out.append({r.integer(store::fields::RecepieIng::KEYIDFOOD),
-                        {std::uint8_t(r.integer(store::fields::RecepieIng::BLOODO)), std::uint8_t(r.integer(store::fields::RecepieIng::BLOODA)),
-                         std::uint8_t(r.integer(store::fields::RecepieIng::BLOODB)), std::uint8_t(r.integer(store::fields::RecepieIng::BLOODAB))},
-                        {r.text(store::fields::RecepieIng::BENEFIT), r.text(store::fields::RecepieIng::NEUTRAL), r.text(store::fields::RecepieIng::AVOID)}});
+            out.append(
+                {r.integer(store::fields::RecepieIng::KEYIDFOOD),
+                 {std::uint8_t(r.integer(store::fields::RecepieIng::BLOODO)),
+                  std::uint8_t(r.integer(store::fields::RecepieIng::BLOODA)),
+                  std::uint8_t(r.integer(store::fields::RecepieIng::BLOODB)),
+                  std::uint8_t(r.integer(store::fields::RecepieIng::BLOODAB))},
+                 {r.text(store::fields::RecepieIng::BENEFIT), r.text(store::fields::RecepieIng::NEUTRAL),
+                  r.text(store::fields::RecepieIng::AVOID)}});
         }
         return out;
     }
@@ -140,7 +146,8 @@ protected:
         store::TableManager& t = reader.store().table(TableId::Recepie);
         EXPECT_TRUE(t.fetch(store::keys::Recepie::KEYID, {recipe}).ok());
         const store::Record& r = t.buffer();
-        return {r.text(store::fields::Recepie::ARATE), r.text(store::fields::Recepie::BRATE), r.text(store::fields::Recepie::ABRATE), r.text(store::fields::Recepie::ORATE)};
+        return {r.text(store::fields::Recepie::ARATE), r.text(store::fields::Recepie::BRATE),
+                r.text(store::fields::Recepie::ABRATE), r.text(store::fields::Recepie::ORATE)};
     }
 
     static bool waitActive(QWidget* w) {
@@ -148,11 +155,12 @@ protected:
     }
 
 private:
-    static constexpr std::array<store::Field, 4> kFoodCodes = {store::fields::Food::BLOODO, store::fields::Food::BLOODA,
-                                                               store::fields::Food::BLOODB, store::fields::Food::BLOODAB};
+    static constexpr std::array<store::Field, 4> kFoodCodes = {
+        store::fields::Food::BLOODO, store::fields::Food::BLOODA, store::fields::Food::BLOODB,
+        store::fields::Food::BLOODAB};
     static constexpr std::array<store::Field, 4> kLineCodes = {
-        store::fields::RecepieIng::BLOODO, store::fields::RecepieIng::BLOODA, store::fields::RecepieIng::BLOODB,
-        store::fields::RecepieIng::BLOODAB};
+        store::fields::RecepieIng::BLOODO, store::fields::RecepieIng::BLOODA,
+        store::fields::RecepieIng::BLOODB, store::fields::RecepieIng::BLOODAB};
     static void setCodes(store::Record& r, const std::array<store::Field, 4>& fields, const BloodCodes& c) {
         for (std::size_t i = 0; i < c.size(); ++i)
             r.setInteger(fields[i], c[i]);
@@ -162,7 +170,9 @@ private:
 } // namespace nm::household::testing
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& t, std::ostream* os) { *os << '"' << t.toStdString() << '"'; }
+inline void PrintTo(const QString& t, std::ostream* os) {
+    *os << '"' << t.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
 }

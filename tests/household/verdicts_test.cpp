@@ -24,8 +24,8 @@ IngredientLine line(const char* name, BloodCodes codes) {
     return {s(name), true, codes, codes};
 }
 
-const QVector<Member> kHousehold = {{1, s("Anna"), BloodType::O}, {2, s("Ben"), BloodType::A},
-                                    {3, s("Cleo"), BloodType::AB}};
+const QVector<Member> kHousehold = {
+    {1, s("Anna"), BloodType::O}, {2, s("Ben"), BloodType::A}, {3, s("Cleo"), BloodType::AB}};
 
 struct Expected {
     std::uint8_t verdict;
@@ -41,11 +41,7 @@ TEST(Verdicts, WorstRatingWinsAndTheIngredientsThatDecideItAreNamed) {
         QVector<IngredientLine> lines;
         Expected anna, ben, cleo;
     } cases[] = {
-        {"Fish and rice",
-         {line("Salmon", kSalmon), line("Rice", kRice)},
-         {B, {}},
-         {B, {}},
-         {B, {}}},
+        {"Fish and rice", {line("Salmon", kSalmon), line("Rice", kRice)}, {B, {}}, {B, {}}, {B, {}}},
         {"Chicken sandwich",
          {line("Chicken", kChicken), line("Wheat bread", kBread), line("Butter", kButter)},
          {A, {s("Wheat bread: Avoid for O")}},
@@ -98,7 +94,8 @@ TEST(Verdicts, WorstRatingWinsAndTheIngredientsThatDecideItAreNamed) {
 TEST(Verdicts, WorseIgnoresCodesThatAreNoRating) {
     const struct {
         std::uint8_t sofar, code, result;
-    } cases[] = {{0, 4, 4}, {4, 2, 2}, {2, 4, 2}, {2, 1, 1}, {1, 4, 1}, {2, 3, 2}, {0, 8, 0}, {0, 0, 0}, {4, 0, 4}};
+    } cases[] = {{0, 4, 4}, {4, 2, 2}, {2, 4, 2}, {2, 1, 1}, {1, 4, 1},
+                 {2, 3, 2}, {0, 8, 0}, {0, 0, 0}, {4, 0, 4}};
     for (const auto& c : cases)
         EXPECT_EQ(worse(c.sofar, c.code), c.result) << int(c.sofar) << " " << int(c.code);
 }
@@ -109,14 +106,16 @@ TEST(Verdicts, AFoodRatedAgainSinceItWasChosenMakesTheRatingsOutOfDate) {
     const IngredientLine gone{QString(), false, {}, {4, 4, 4, 4}}; // nothing to compare with: not stale
     const RecipeExplanation e = explainRecipe({line("Rice", kRice), tomato, gone}, kHousehold);
     EXPECT_TRUE(e.verdict.stale);
-    EXPECT_EQ(e.staleLines, QStringList{s("Tomato: now Avoid for A (was Neutral); now Avoid for B (was Neutral)")});
+    EXPECT_EQ(e.staleLines,
+              QStringList{s("Tomato: now Avoid for A (was Neutral); now Avoid for B (was Neutral)")});
     // The verdict follows the food as it is now.
     EXPECT_EQ(e.members.at(1).verdict, rating::Avoid);
     EXPECT_EQ(e.members.at(1).deciding, QStringList{s("Tomato: Avoid for A")});
 
     EXPECT_FALSE(explainRecipe({gone, line("Rice", kRice)}, kHousehold).verdict.stale);
     const IngredientLine unrated{s("Salt"), true, {0, 0, 0, 0}, {0, 4, 0, 0}};
-    EXPECT_EQ(explainRecipe({unrated}, kHousehold).staleLines, QStringList{s("Salt: now N/A for A (was Benefit)")});
+    EXPECT_EQ(explainRecipe({unrated}, kHousehold).staleLines,
+              QStringList{s("Salt: now N/A for A (was Benefit)")});
 }
 
 TEST(Verdicts, OnlyRecipesNoMemberMustAvoid) {

@@ -114,7 +114,8 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
         {"&Recipes and Lists", "Browse &Recipe List", "RECIPIESBROWSERECEPIELIST", ""},
         {"&Recipes and Lists", "Browse &Food List", "LISTANDMAINTAINMAINTAINFOODLIST", ""},
         {"&Recipes and Lists", "Maintain Food &Group List", "BROWSEMAINTAINJOBSLIST", ""},
-        {"&Recipes and Lists", "Household &Meals", "HOUSEHOLDMEALS", "Which recipes suit every member of the household"},
+        {"&Recipes and Lists", "Household &Meals", "HOUSEHOLDMEALS",
+         "Which recipes suit every member of the household"},
         {"&Recipes and Lists", "Maintain &Household", "BROWSEMAINTAINHOUSEHOLD",
          "The members of the household and their blood types"},
         {"&Window", "T&ile", "TILE", "Make all open windows visible"},
@@ -245,10 +246,11 @@ TEST_F(MainTest, EachListOpensInASessionOfItsOwnInsideTheFrame) {
 TEST_F(MainTest, HouseholdEntriesOpenTheirWindowsInTheFrame) {
     QStringList opened;
     auto launcher = [&](const char* caption) {
-        return [&opened, caption](platform::Services&, std::unique_ptr<platform::Session> session) -> QWidget* {
-            opened << QString::fromLatin1(caption);
-            return new FakeList(std::move(session), QString::fromLatin1(caption));
-        };
+        return
+            [&opened, caption](platform::Services&, std::unique_ptr<platform::Session> session) -> QWidget* {
+                opened << QString::fromLatin1(caption);
+                return new FakeList(std::move(session), QString::fromLatin1(caption));
+            };
     };
     launchers.meals = launcher("Household Meals");
     launchers.members = launcher("Browse Household Members");
@@ -257,7 +259,8 @@ TEST_F(MainTest, HouseholdEntriesOpenTheirWindowsInTheFrame) {
     withHousehold.open();
     withHousehold.findChild<QAction*>(QStringLiteral("HOUSEHOLDMEALS"))->trigger();
     withHousehold.findChild<QAction*>(QStringLiteral("BROWSEMAINTAINHOUSEHOLD"))->trigger();
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("Household Meals"), QStringLiteral("Browse Household Members")}));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("Household Meals"), QStringLiteral("Browse Household Members")}));
     const QList<QMdiSubWindow*> windows = withHousehold.mdiArea()->subWindowList();
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows.at(0)->widget()->windowTitle(), QStringLiteral("Household Meals"));

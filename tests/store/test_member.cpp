@@ -52,8 +52,9 @@ protected:
         EXPECT_TRUE(v.load(rows).ok());
         QStringList out;
         for (const ViewRow& r : rows)
-            out << r.primary.text(fields::Member::NAME) + QLatin1Char('/') + r.primary.text(fields::Member::BLOODTYPE) +
-                       QLatin1Char('/') + r.primary.text(fields::Member::NOTES);
+            out << r.primary.text(fields::Member::NAME) + QLatin1Char('/') +
+                       r.primary.text(fields::Member::BLOODTYPE) + QLatin1Char('/') +
+                       r.primary.text(fields::Member::NOTES);
         return out;
     }
 };
@@ -73,9 +74,10 @@ TEST_F(MemberTable, CreatedOnFirstOpenNumberedFromOneAndReadableByOtherTools) {
                               nullptr),
               SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT KEYIDMEMBER, NAME, BLOODTYPE, NOTES FROM Member ORDER BY KEYIDMEMBER",
-                                 -1, &st, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT KEYIDMEMBER, NAME, BLOODTYPE, NOTES FROM Member ORDER BY KEYIDMEMBER",
+                           -1, &st, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "Cleo");
@@ -109,8 +111,8 @@ TEST_F(MemberTable, KeyThatNoLongerMatchesItsRecordsIsRebuilt) {
         for (const char* name : {"Anna", "Ben", "Cleo", "Dora", "Emil"})
             addMember(*st, s(name), s("O"));
     }
-    exec("MEMBER.TPS", "INSERT INTO Member (KEYIDMEMBER, NAME, BLOODTYPE) VALUES (6, 'Zeno', 'B'), (7, 'Ada', 'A')",
-         true);
+    exec("MEMBER.TPS",
+         "INSERT INTO Member (KEYIDMEMBER, NAME, BLOODTYPE) VALUES (6, 'Zeno', 'B'), (7, 'Ada', 'A')", true);
     auto st = session();
     ASSERT_TRUE(st->table(TableId::Member).open().ok());
     ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
@@ -158,12 +160,10 @@ TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
         BloodCodes copied;
     };
     const Line lines[] = {
-        {1, bread, {2, 4, 4, 2}}, // B was re-rated since
-        {1, rice, {4, 4, 4, 4}},
-        {2, gone, {1, 1, 1, 1}},  // the food was deleted
-        {2, 0, {4, 2, 0, 0}},     // no food chosen
-        {2, 90000000, {0, 0, 0, 1}},
-        {0, rice, {4, 4, 4, 4}},  // belongs to no recipe: not read
+        {1, bread, {2, 4, 4, 2}},                             // B was re-rated since
+        {1, rice, {4, 4, 4, 4}},     {2, gone, {1, 1, 1, 1}}, // the food was deleted
+        {2, 0, {4, 2, 0, 0}},                                 // no food chosen
+        {2, 90000000, {0, 0, 0, 1}}, {0, rice, {4, 4, 4, 4}}, // belongs to no recipe: not read
     };
     TableManager& ing = st->table(TableId::RecepieIng);
     for (const Line& l : lines) {
@@ -179,12 +179,15 @@ TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
     }
 
     QStringList got;
-    auto codes = [](const BloodCodes& c) { return QStringLiteral("%1%2%3%4").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]); };
+    auto codes = [](const BloodCodes& c) {
+        return QStringLiteral("%1%2%3%4").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]);
+    };
     ASSERT_TRUE(readIngredientRatings(*st, [&](const IngredientRating& r) {
                     got << QStringLiteral("%1 %2 %3 now %4 was %5")
                                .arg(r.recipe)
                                .arg(r.food)
-                               .arg(r.foodFound ? s("found") : s("missing"), codes(r.current), codes(r.copied));
+                               .arg(r.foodFound ? s("found") : s("missing"), codes(r.current),
+                                    codes(r.copied));
                 }).ok());
     got.sort();
     QStringList expected{QStringLiteral("1 %1 found now 2412 was 2442").arg(bread),
