@@ -59,13 +59,58 @@ Result readMembers(store::DataStore& store, QVector<Member>& out) {
     return r;
 }
 
-Result readVerdicts(store::DataStore& store, VerdictTable& out) {
-    out.clear();
-    const Result r = store::readIngredientRatings(store, [&out](const store::IngredientRating& line) {
-        foldLine(out[line.recipe], line.current, line.copied, line.foodFound);
-    });
+Result RecipeRatings::refresh(store::DataStore& store, bool linesWritten) {
+    // Half of what was read would give verdicts that look right and are not: a failure leaves none.
+    auto fail = [this](const Result& why) {
+        m_foods.clear();
+        m_lines.clear();
+        m_foodsSeen.reset();
+        m_linesSeen.reset();
+        return why;
+    };
+    // The change counts are taken before reading: a change made while the file is read shows at the
+    // next refresh, which then reads it again.
+    Result r = store.table(TableId::Food).open();
+    if (r.ok())
+        r = store.table(TableId::RecepieIng).open();
     if (!r.ok())
-        out.clear();
+        return fail(r);
+    const qint64 foods = store.changeCount(TableId::Food);
+    if (m_foodsSeen != foods) {
+        m_foods.clear();
+        r = store::readFoodRatings(store,
+                                   [this](qint32 food, const BloodCodes& codes) { m_foods[food] = codes; });
+        if (!r.ok())
+            return fail(r);
+        m_foodsSeen = foods;
+    }
+    const qint64 lines = store.changeCount(TableId::RecepieIng);
+    if (linesWritten || m_linesSeen != lines) {
+        m_lines.clear();
+        r = store::readLineRatings(store, [this](qint32 recipe, qint32 food, const BloodCodes& copied) {
+            m_lines.push_back({recipe, food, copied});
+        });
+        if (!r.ok())
+            return fail(r);
+        m_linesSeen = lines;
+    }
+    return r;
+}
+
+void RecipeRatings::verdicts(VerdictTable& out) const {
+    out.clear();
+    const BloodCodes none{};
+    for (const Line& line : m_lines) {
+        // A line without a food (ID 0) finds none, as the ingredient list's lookup does.
+        const BloodCodes* current = line.food != 0 ? m_foods.find(line.food) : nullptr;
+        foldLine(out[line.recipe], current ? *current : none, line.copied, current != nullptr);
+    }
+}
+
+Result readVerdicts(store::DataStore& store, VerdictTable& out) {
+    RecipeRatings ratings;
+    const Result r = ratings.refresh(store);
+    ratings.verdicts(out);
     return r;
 }
 

@@ -9,16 +9,41 @@
 #include "store/datastore.h"
 #include "store/result.h"
 
+#include <optional>
 #include <QHash>
 #include <QVector>
+#include <vector>
 
 namespace nm::household {
 
 // The members with a name, in name order.
 store::Result readMembers(store::DataStore& store, QVector<Member>& out);
 
-// Every recipe's verdict, by recipe ID, from one pass over the ingredient lines and one over the foods.
-// A recipe without ingredient lines has none.
+// The inputs of every recipe's verdict, kept between refreshes: each food's ratings and each recipe's
+// ingredient lines, each read in one pass over its file. A refresh reads again only the file that
+// changed since, so coming back after a food was rated again reads the foods and not every line of
+// every recipe.
+class RecipeRatings {
+public:
+    // Reads the foods when Food changed since the last read, the lines when RecepieIng did or when
+    // `linesWritten` says this session wrote lines itself (its own writes change no change count).
+    store::Result refresh(store::DataStore& store, bool linesWritten = false);
+    // Every recipe's verdict, by recipe ID, from what was read; a recipe without lines has none.
+    void verdicts(VerdictTable& out) const;
+
+private:
+    struct Line {
+        qint32 recipe;
+        qint32 food;
+        BloodCodes copied;
+    };
+    ById<BloodCodes> m_foods;
+    std::vector<Line> m_lines;
+    std::optional<qint64> m_foodsSeen;
+    std::optional<qint64> m_linesSeen;
+};
+
+// Every recipe's verdict read afresh from both files.
 store::Result readVerdicts(store::DataStore& store, VerdictTable& out);
 
 // One recipe's ingredient lines with their foods, in the order of its ingredient list.

@@ -168,9 +168,11 @@ void HouseholdMeals::setUpColumns() {
 }
 
 void HouseholdMeals::readVerdicts() {
-    // A read that fails is reported; the list then shows no verdicts.
-    const store::Result r = household::readVerdicts(session().store(), m_verdicts);
+    // A read that fails is reported; the list then shows the verdicts of what could be read.
+    const store::Result r = m_ratings.refresh(session().store(), m_linesWritten);
+    m_linesWritten = false;
     platform::reportReadFailure(session().store(), r, {TableId::RecepieIng, TableId::Food});
+    m_ratings.verdicts(m_verdicts);
 }
 
 std::array<qint64, 4> HouseholdMeals::changeCounts() {
@@ -305,6 +307,7 @@ void HouseholdMeals::updateFromFoods() {
     const store::Record& recipe = list().model().row(row).record.primary;
     const QString name = recipe.text(kRecipeName);
     const store::Result r = household::updateFromFoods(session().store(), recipe.integer(kRecipeId));
+    m_linesWritten = true;
     if (!r.ok())
         services().messages->notice(
             QStringLiteral("Update from Foods"),

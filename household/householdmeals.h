@@ -7,6 +7,7 @@
 // of date", and "Update from Foods" brings the highlighted one up to date. "Foods for the Table" opens a
 // food list of the foods that are a Benefit or Neutral for every member's blood type.
 
+#include "householddata.h"
 #include "verdicts.h"
 
 #include "platform/export/exportjob.h"
@@ -106,6 +107,8 @@ private:
 
     std::array<QIcon, 4> m_icons; // by the food list's icon numbers; 0 stays null
     QVector<Member> m_members;
+    RecipeRatings m_ratings;
+    bool m_linesWritten = false; // by this window's own "Update from Foods"
     VerdictTable m_verdicts;
     // The member cells by blood type and code (0 to 4), worked out once per set of members.
     std::array<std::array<platform::ListCell, 5>, 4> m_cells;

@@ -1,7 +1,5 @@
 #include "verdicts.h"
 
-#include <algorithm>
-
 namespace nm::household {
 
 namespace {
@@ -15,39 +13,6 @@ QString codeText(std::uint8_t code) {
 }
 
 } // namespace
-
-RecipeVerdict& VerdictTable::operator[](qint32 recipe) {
-    if (recipe > 0 && recipe <= kDenseLimit) {
-        const auto i = static_cast<std::size_t>(recipe);
-        if (i >= m_dense.size()) {
-            const std::size_t size = std::max(i + 1, m_dense.size() * 2);
-            m_dense.resize(size);
-            m_has.resize(size);
-        }
-        if (!m_has[i]) {
-            m_has[i] = true;
-            ++m_count;
-        }
-        return m_dense[i];
-    }
-    if (!m_sparse.contains(recipe))
-        ++m_count;
-    return m_sparse[recipe];
-}
-
-const RecipeVerdict* VerdictTable::find(qint32 recipe) const {
-    if (recipe > 0 && static_cast<std::size_t>(recipe) < m_dense.size())
-        return m_has[static_cast<std::size_t>(recipe)] ? &m_dense[static_cast<std::size_t>(recipe)] : nullptr;
-    const auto it = m_sparse.constFind(recipe);
-    return it == m_sparse.constEnd() ? nullptr : &it.value();
-}
-
-void VerdictTable::clear() {
-    m_dense.clear();
-    m_has.clear();
-    m_sparse.clear();
-    m_count = 0;
-}
 
 QString Member::heading() const {
     return QStringLiteral("%1 (%2)").arg(name, type ? bloodTypeName(*type) : QStringLiteral("?"));

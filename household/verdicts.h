@@ -7,6 +7,7 @@
 
 #include "store/ratings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -65,23 +66,54 @@ inline void foldLine(RecipeVerdict& v, const BloodCodes& current, const BloodCod
         v.stale = true;
 }
 
-// Verdicts by recipe ID: a plain array while the IDs are dense, as auto-numbering keeps them, so that
-// folding tens of thousands of lines looks nothing up in a hash.
-class VerdictTable {
+// Values by record ID: a plain array while the IDs are dense, as auto-numbering keeps them, so that tens
+// of thousands of lookups find their value without hashing; IDs far beyond go to a hash.
+template <class T> class ById {
 public:
-    // The recipe's verdict, blank when the recipe has none yet.
-    RecipeVerdict& operator[](qint32 recipe);
-    const RecipeVerdict* find(qint32 recipe) const;
+    // The value of the ID, made blank when there is none yet.
+    T& operator[](qint32 id) {
+        if (id > 0 && id <= kDenseLimit) {
+            const auto i = static_cast<std::size_t>(id);
+            if (i >= m_dense.size()) {
+                const std::size_t size = std::max(i + 1, m_dense.size() * 2);
+                m_dense.resize(size);
+                m_has.resize(size);
+            }
+            if (!m_has[i]) {
+                m_has[i] = true;
+                ++m_count;
+            }
+            return m_dense[i];
+        }
+        if (!m_sparse.contains(id))
+            ++m_count;
+        return m_sparse[id];
+    }
+    const T* find(qint32 id) const {
+        if (id > 0 && id <= kDenseLimit) {
+            const auto i = static_cast<std::size_t>(id);
+            return i < m_dense.size() && m_has[i] ? &m_dense[i] : nullptr;
+        }
+        const auto it = m_sparse.constFind(id);
+        return it == m_sparse.constEnd() ? nullptr : &it.value();
+    }
     qsizetype size() const { return m_count; }
-    void clear();
+    void clear() {
+        m_dense.clear();
+        m_has.clear();
+        m_sparse.clear();
+        m_count = 0;
+    }
 
 private:
     static constexpr qint32 kDenseLimit = 1 << 22;
-    std::vector<RecipeVerdict> m_dense;
+    std::vector<T> m_dense;
     std::vector<bool> m_has;
-    QHash<qint32, RecipeVerdict> m_sparse;
+    QHash<qint32, T> m_sparse;
     qsizetype m_count = 0;
 };
+
+using VerdictTable = ById<RecipeVerdict>;
 
 // The switch "only recipes no member must avoid".
 bool noMemberMustAvoid(const RecipeVerdict& verdict, const QVector<Member>& members);

@@ -1,7 +1,7 @@
 #pragma once
-// The household's bulk read of the recipes' ratings: every ingredient line with its food's ratings as
-// they are now. One pass over each of the two files, the foods looked up in memory: a read that stays
-// quick however many recipes there are, where a query per recipe would not.
+// The household's bulk reads of the ratings: every food's ratings now, and every ingredient line with the
+// copy of its food's ratings it keeps. Each is one pass over one file, so a caller can keep what it read
+// and read again only the file that changed; a query per recipe could not stay quick for thousands.
 
 #include "datastore.h"
 #include "ratings.h"
@@ -11,16 +11,14 @@
 
 namespace nm::store {
 
-struct IngredientRating {
-    qint32 recipe = 0;      // REI:KEYIDRECEPIE
-    qint32 food = 0;        // REI:KEYIDFOOD
-    bool foodFound = false; // a food with that ID exists
-    BloodCodes current{};   // the food's ratings now, O, A, B, AB; all 0 when the food was not found
-    BloodCodes copied{};    // REI:BLOODO .. REI:BLOODAB: the food's ratings when it was chosen
-};
+// Calls `each(food ID, ratings O, A, B, AB)` once for every food with an ID, in no particular order.
+// Opens Food when it is not open yet.
+Result readFoodRatings(DataStore& store,
+                       const std::function<void(qint32 food, const BloodCodes& codes)>& each);
 
-// Calls `each` once for every ingredient line that belongs to a recipe (REI:KEYIDRECEPIE not 0), in no
-// particular order. Opens Food and RecepieIng when they are not open yet.
-Result readIngredientRatings(DataStore& store, const std::function<void(const IngredientRating&)>& each);
+// Calls `each(recipe ID, food ID, copied ratings O, A, B, AB)` once for every ingredient line that belongs
+// to a recipe (REI:KEYIDRECEPIE not 0), in no particular order. Opens RecepieIng when it is not open yet.
+Result readLineRatings(DataStore& store,
+                       const std::function<void(qint32 recipe, qint32 food, const BloodCodes& copied)>& each);
 
 } // namespace nm::store

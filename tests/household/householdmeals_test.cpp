@@ -6,6 +6,7 @@
 
 #include "foods/browsefood.h"
 #include "foods/foodrows.h"
+#include "household/householddata.h"
 #include "household/householdmeals.h"
 #include "platform/export/exportsetupdialog.h"
 #include "platform/listmodel.h"
@@ -44,7 +45,7 @@ protected:
 
         recipe(s("Fish and rice"), {salmon, rice});
         recipe(s("Chicken sandwich"), {chicken, bread, butter});
-        recipe(s("Buttered rice"), {rice, butter});
+        butteredRice = recipe(s("Buttered rice"), {rice, butter});
         recipe(s("Bread and butter"), {bread, butter});
         recipe(s("Empty pot"), {});
         // Tomato was Neutral for A and B when this salad was written; it has been rated again since.
@@ -58,12 +59,12 @@ protected:
     }
 
     // A recipe whose lines copy the foods' ratings as they are, and whose words are stored accordingly.
-    void recipe(const QString& name, const QList<qint32>& foodIds) {
+    qint32 recipe(const QString& name, const QList<qint32>& foodIds) {
         const qint32 id = storeRecipe(name);
         platform::Session reader(messages, dir.path());
         for (qint32 food : foodIds) {
             store::TableManager& t = reader.store().table(TableId::Food);
-            ASSERT_TRUE(t.fetch(store::keys::Food::KEYID, {food}).ok());
+            EXPECT_TRUE(t.fetch(store::keys::Food::KEYID, {food}).ok());
             const store::Record& r = t.buffer();
             storeLine(id, food,
                       {std::uint8_t(r.integer(store::fields::Food::BLOODO)),
@@ -71,6 +72,7 @@ protected:
                        std::uint8_t(r.integer(store::fields::Food::BLOODB)),
                        std::uint8_t(r.integer(store::fields::Food::BLOODAB))});
         }
+        return id;
     }
 
     std::unique_ptr<HouseholdMeals> openMeals() {
@@ -101,7 +103,7 @@ protected:
         return out;
     }
 
-    qint32 bread = 0, rice = 0, chicken = 0, salmon = 0, tomato = 0, butter = 0, salad = 0;
+    qint32 bread = 0, rice = 0, chicken = 0, salmon = 0, tomato = 0, butter = 0, salad = 0, butteredRice = 0;
 };
 
 } // namespace
@@ -340,6 +342,36 @@ TEST_F(HouseholdMealsTest, ChangesMadeElsewhereShowWhenTheUserComesBack) {
     const int row = rowOf(*w, s("Buttered rice"));
     EXPECT_EQ(rowTexts(*w, row), (QStringList{s("Buttered rice"), s("Benefit"), s("Benefit"), s("Benefit"),
                                               s("Benefit"), s("ratings out of date")}));
+}
+
+TEST_F(HouseholdMealsTest, RatingsAreReadAgainFromTheFilesThatChanged) {
+    platform::Session own(messages, dir.path());
+    RecipeRatings ratings;
+    VerdictTable verdicts;
+    auto verdictOf = [&](qint32 recipe) {
+        EXPECT_NE(verdicts.find(recipe), nullptr);
+        return verdicts.find(recipe) ? *verdicts.find(recipe) : RecipeVerdict{};
+    };
+    ASSERT_TRUE(ratings.refresh(own.store()).ok());
+    ratings.verdicts(verdicts);
+    EXPECT_EQ(verdictOf(salad), (RecipeVerdict{{2, 1, 1, 4}, true})); // O, A, B, AB
+    EXPECT_EQ(verdictOf(butteredRice), (RecipeVerdict{{2, 2, 2, 2}, false}));
+
+    // Another user rates butter again: the next refresh finds it.
+    rateFood(butter, {4, 4, 4, 4});
+    ASSERT_TRUE(ratings.refresh(own.store()).ok());
+    ratings.verdicts(verdicts);
+    EXPECT_EQ(verdictOf(butteredRice), (RecipeVerdict{{4, 4, 4, 4}, true}));
+
+    // This session's own writes change no change count: they are read when the caller says so.
+    ASSERT_TRUE(updateFromFoods(own.store(), salad).ok());
+    ASSERT_TRUE(ratings.refresh(own.store()).ok());
+    ratings.verdicts(verdicts);
+    EXPECT_TRUE(verdictOf(salad).stale);
+    ASSERT_TRUE(ratings.refresh(own.store(), true).ok());
+    ratings.verdicts(verdicts);
+    EXPECT_EQ(verdictOf(salad), (RecipeVerdict{{2, 1, 1, 4}, false}));
+    EXPECT_EQ(verdicts.find(storeRecipe(s("New and empty"))), nullptr);
 }
 
 TEST_F(HouseholdMealsTest, ExportWritesTheRowsAsTheListHoldsThem) {

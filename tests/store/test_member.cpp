@@ -138,7 +138,7 @@ TEST_F(MemberTable, ChangesOfAnotherSessionAreCountedButOwnOnesAreNot) {
     EXPECT_NE(mine->changeCount(TableId::Member), before);
 }
 
-TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
+TEST_F(MemberTable, RatingReadsGiveEveryFoodAndEveryRecipeLine) {
     auto st = session();
     const qint32 bread = addFood(*st, s("Wheat bread"), 0, 2, 4, 1, 2);
     const qint32 rice = addFood(*st, s("Rice"), 0, 4, 4, 4, 4);
@@ -159,14 +159,14 @@ TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
         qint32 recipe, food;
         BloodCodes copied;
     };
-    const Line lines[] = {
-        {1, bread, {2, 4, 4, 2}},                             // B was re-rated since
-        {1, rice, {4, 4, 4, 4}},     {2, gone, {1, 1, 1, 1}}, // the food was deleted
-        {2, 0, {4, 2, 0, 0}},                                 // no food chosen
-        {2, 90000000, {0, 0, 0, 1}}, {0, rice, {4, 4, 4, 4}}, // belongs to no recipe: not read
+    // Bread was rated again for B since it was chosen; the eel was deleted; one line has no food; the
+    // last belongs to no recipe and is not read.
+    const Line stored[] = {
+        {1, bread, {2, 4, 4, 2}}, {1, rice, {4, 4, 4, 4}},     {2, gone, {1, 1, 1, 1}},
+        {2, 0, {4, 2, 0, 0}},     {2, 90000000, {0, 0, 0, 1}}, {0, rice, {4, 4, 4, 4}},
     };
     TableManager& ing = st->table(TableId::RecepieIng);
-    for (const Line& l : lines) {
+    for (const Line& l : stored) {
         ASSERT_TRUE(ing.primeAutoInc().ok());
         Record& r = ing.buffer();
         r.setInteger(fields::RecepieIng::KEYIDRECEPIE, l.recipe);
@@ -178,22 +178,23 @@ TEST_F(MemberTable, RatingScanGivesEveryRecipeLineWithItsFoodsRatingsNow) {
         ASSERT_TRUE(ing.insert().ok());
     }
 
-    QStringList got;
     auto codes = [](const BloodCodes& c) {
         return QStringLiteral("%1%2%3%4").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]);
     };
-    ASSERT_TRUE(readIngredientRatings(*st, [&](const IngredientRating& r) {
-                    got << QStringLiteral("%1 %2 %3 now %4 was %5")
-                               .arg(r.recipe)
-                               .arg(r.food)
-                               .arg(r.foodFound ? s("found") : s("missing"), codes(r.current),
-                                    codes(r.copied));
+    QStringList foods;
+    ASSERT_TRUE(readFoodRatings(*st, [&](qint32 food, const BloodCodes& c) {
+                    foods << QStringLiteral("%1 %2").arg(food).arg(codes(c));
                 }).ok());
-    got.sort();
-    QStringList expected{QStringLiteral("1 %1 found now 2412 was 2442").arg(bread),
-                         QStringLiteral("1 %1 found now 4444 was 4444").arg(rice),
-                         QStringLiteral("2 %1 missing now 0000 was 1111").arg(gone),
-                         s("2 0 missing now 0000 was 4200"), s("2 90000000 found now 0001 was 0001")};
+    foods.sort();
+    EXPECT_EQ(foods, (QStringList{QStringLiteral("%1 2412").arg(bread), QStringLiteral("%1 4444").arg(rice),
+                                  s("90000000 0001")}));
+    QStringList lines;
+    ASSERT_TRUE(readLineRatings(*st, [&](qint32 recipe, qint32 food, const BloodCodes& copied) {
+                    lines << QStringLiteral("%1 %2 %3").arg(recipe).arg(food).arg(codes(copied));
+                }).ok());
+    lines.sort();
+    QStringList expected{QStringLiteral("1 %1 2442").arg(bread), QStringLiteral("1 %1 4444").arg(rice),
+                         QStringLiteral("2 %1 1111").arg(gone), s("2 0 4200"), s("2 90000000 0001")};
     expected.sort();
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(lines, expected);
 }
