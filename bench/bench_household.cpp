@@ -2,9 +2,12 @@
 //  (a) the bare read of the recipe view (Recepie in name order, every field), as the recipe list reads it;
 //  (b) the window opened: built, members read, every recipe's verdict worked out, the recipes read and
 //      formatted, shown;
-//  (c) its refresh: members, verdicts and recipes read again and formatted, the highlight kept;
-//  (d) the switch "only recipes no member must avoid" clicked: the recipes read again and left out.
-// (b), (c) and (d) are given against (a) measured in the same run; the goal is at most 2.
+//  (c) its refresh when the user comes back after another window rated a food again: members, foods and
+//      recipes read again, every verdict folded again, the list formatted, the highlight kept;
+//  (d) the same refresh after another window changed an ingredient line: every line read again too;
+//  (e) the switch "only recipes no member must avoid" clicked: the recipes read again and left out.
+// (b) to (e) are given against (a) measured in the same run; the goal is at most 2. Also shown: the
+// verdicts read afresh from both files, and the list's own read and formatting.
 
 #include "benchsize.h"
 #include "household/householddata.h"
@@ -227,11 +230,31 @@ void MealsOpen(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
-// (c) The refresh of an open window.
-void MealsRefresh(benchmark::State& state) {
+// Another window's change, made outside the timing in a session of its own, as the food list or the
+// recipe form would make it.
+void changeElsewhere(TableId table, int round) {
+    platform::Session other(messages(), dataDir().path());
+    store::TableManager& t = other.store().table(table);
+    if (table == TableId::Food) {
+        must(t.fetch(store::keys::Food::KEYID, {1}), "fetch");
+        t.buffer().setInteger(store::fields::Food::BLOODA, round % 2 == 0 ? 1 : 4);
+    } else {
+        must(t.fetch(store::keys::RecepieIng::KEYID, {1}), "fetch");
+        t.buffer().setText(store::fields::RecepieIng::QUANTITY, QStringLiteral("%1 g").arg(round));
+    }
+    must(other.store().relation(table).update(), "update");
+}
+
+// (c) and (d) The refresh of an open window after another window's change.
+void MealsRefresh(benchmark::State& state, TableId changed) {
     auto w = openWindow();
-    for (auto _ : state)
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeElsewhere(changed, ++round);
+        state.ResumeTiming();
         w->reload();
+    }
     state.counters["rows"] = w->list().rowCount();
 }
 
@@ -255,8 +278,11 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
-                real[r.run_name.function_name] = r.GetAdjustedRealTime();
-                cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+                std::string name = r.run_name.function_name;
+                if (!r.run_name.args.empty())
+                    name += "/" + r.run_name.args;
+                real[name] = r.GetAdjustedRealTime();
+                cpu[name] = r.GetAdjustedCPUTime();
             }
         }
     }
@@ -278,7 +304,8 @@ BENCHMARK(BareRecipeView)->Unit(benchmark::kMillisecond);
 BENCHMARK(VerdictRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(MealsOpen)->Unit(benchmark::kMillisecond);
-BENCHMARK(MealsRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MealsRefresh, FoodRated, TableId::Food)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MealsRefresh, LineChanged, TableId::RecepieIng)->Unit(benchmark::kMillisecond);
 BENCHMARK(MealsSwitch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -290,7 +317,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     ratio(reporter, "MealsOpen", "BareRecipeView");
-    ratio(reporter, "MealsRefresh", "BareRecipeView");
+    ratio(reporter, "MealsRefresh/FoodRated", "BareRecipeView");
+    ratio(reporter, "MealsRefresh/LineChanged", "BareRecipeView");
     ratio(reporter, "MealsSwitch", "BareRecipeView");
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,7 @@
 #include "platform/statustip.h"
 #include "platform/updateform.h"
 #include "resources/resourcepaths.h"
+#include "store/tablemanager.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -190,9 +191,16 @@ void HouseholdMeals::reload() {
     const int current = list().currentRow();
     const qint32 highlighted = current >= 0 ? recipeIdOf(list().model().row(current).record) : 0;
 
+    // The change counts are taken before anything is read, with the files open: a change made while
+    // reading shows when the user next comes back. A file that cannot be opened has been reported.
+    store::DataStore& st = session().store();
+    for (TableId id : {TableId::Member, TableId::Food, TableId::RecepieIng})
+        (void)st.table(id).open();
+    m_seen = changeCounts();
+
     QVector<Member> members;
-    const store::Result read = readMembers(session().store(), members);
-    platform::reportReadFailure(session().store(), read, {TableId::Member});
+    const store::Result read = readMembers(st, members);
+    platform::reportReadFailure(st, read, {TableId::Member});
     QStringList before, after;
     for (const Member& m : std::as_const(m_members))
         before << m.heading();
@@ -203,16 +211,22 @@ void HouseholdMeals::reload() {
         setUpColumns();
     readVerdicts();
     m_explanations.clear();
-    m_seen = changeCounts();
     refreshList();
+    updateFoodsButton();
 
     // The same recipe stays highlighted, also after the columns were set up afresh.
-    for (int r = 0; highlighted != 0 && r < list().rowCount(); ++r) {
+    const int now = list().currentRow();
+    if (highlighted == 0 || (now >= 0 && recipeIdOf(list().model().row(now).record) == highlighted))
+        return;
+    for (int r = 0; r < list().rowCount(); ++r) {
         if (recipeIdOf(list().model().row(r).record) == highlighted) {
             list().setCurrentRow(r);
             break;
         }
     }
+}
+
+void HouseholdMeals::updateFoodsButton() {
     m_foods->setEnabled(tableFilter(m_members).bloodMask() != 0);
 }
 
@@ -296,7 +310,10 @@ void HouseholdMeals::showDetail(int row) {
         m_members.isEmpty()
             ? QStringLiteral("The household has no members yet: add them with Maintain Household.")
             : detailText(*e, m_members);
-    m_detail->setPlainText(name + QLatin1Char('\n') + members);
+    // Laying the text out again costs more than comparing it.
+    const QString text = name + QLatin1Char('\n') + members;
+    if (m_detail->toPlainText() != text)
+        m_detail->setPlainText(text);
     m_update->setEnabled(e->verdict.stale);
 }
 

@@ -94,6 +94,7 @@ private:
     void readVerdicts();
     std::array<qint64, 4> changeCounts();
     void checkForChanges();
+    void updateFoodsButton();
 
     QCheckBox* m_noAvoid = nullptr;
     QLabel* m_count = nullptr;
