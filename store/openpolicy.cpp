@@ -80,6 +80,16 @@ Attempt tryOpen(DataStore& store, TableId id, bool readOnly, int busyMs, const U
     r = sql::scalar(db, QLatin1String("SELECT count(*) FROM ") + s + QLatin1String(".sqlite_master"), dummy);
     if (!r.ok())
         return fail(outcomeOf(r), r);
+    // Before anything is set on the file: a file of a newer program is left exactly as it is.
+    schema::Layout layout;
+    r = schema::inspect(db, id, layout);
+    if (!r.ok())
+        return fail(outcomeOf(r), r);
+    if (layout == schema::Layout::Newer)
+        return fail(
+            Outcome::Other,
+            Result::failure(ErrorCode::Other, QStringLiteral("the file comes from a newer version of "
+                                                             "Nutrimap and cannot be used by this one")));
     if (!readOnly) {
         const bool dirWritable = ::access(QFile::encodeName(store.directory()).constData(), W_OK) == 0;
         const int fileReadOnly = sqlite3_db_readonly(db, s.toUtf8().constData());
@@ -97,11 +107,8 @@ Attempt tryOpen(DataStore& store, TableId id, bool readOnly, int busyMs, const U
     if (!r.ok())
         return fail(outcomeOf(r), r);
 
-    schema::Layout layout;
-    r = schema::inspect(db, id, layout);
-    if (!r.ok())
-        return fail(outcomeOf(r), r);
     switch (layout) {
+    case schema::Layout::Newer:
     case schema::Layout::Current:
         break;
     case schema::Layout::Empty:

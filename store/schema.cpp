@@ -199,8 +199,17 @@ Result syncFully(sqlite3* db, const QString& schemaName) {
 Result inspect(sqlite3* db, TableId id, Layout& layout) {
     const TableDef& t = tableDef(id);
     const QString s = sql::schemaName(id);
+    QVariant version;
+    Result r = sql::scalar(db, QLatin1String("PRAGMA ") + s + QLatin1String(".user_version"), version);
+    if (!r.ok())
+        return r;
+    if (version.toInt() > t.version) {
+        // Converting it down would drop whatever the newer program added.
+        layout = Layout::Newer;
+        return Result::success();
+    }
     QList<StoredColumn> cols;
-    Result r = storedColumns(db, s, t.label, cols);
+    r = storedColumns(db, s, t.label, cols);
     if (!r.ok())
         return r;
     if (cols.isEmpty()) {
@@ -221,14 +230,8 @@ Result inspect(sqlite3* db, TableId id, Layout& layout) {
                 layout = Layout::Differs;
         }
     }
-    if (t.version > 0) {
-        QVariant v;
-        r = sql::scalar(db, QLatin1String("PRAGMA ") + s + QLatin1String(".user_version"), v);
-        if (!r.ok())
-            return r;
-        if (v.toInt() != t.version)
-            layout = Layout::Differs;
-    }
+    if (t.version > 0 && version.toInt() != t.version)
+        layout = Layout::Differs;
     return Result::success();
 }
 

@@ -113,6 +113,49 @@ TEST_F(Upgrade, FailedConversionLeavesTheFileUntouchedAndIsReported) {
     EXPECT_FALSE(QFileInfo::exists(path(s("FOOD.TPS-journal"))));
 }
 
+TEST_F(Upgrade, FileOfANewerVersionIsRefusedAndLeftByteForByte) {
+    {
+        auto st = session();
+        StoreTest::addFood(*st, s("Apple"));
+        StoreTest::addGroup(*st, s("Fruit"));
+    }
+    // A newer program added a column to the foods and raised both versions.
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "ALTER TABLE Food ADD COLUMN ORIGIN TEXT; UPDATE Food SET ORIGIN = 'Spain';"
+                           "PRAGMA user_version = 5",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    sqlite3_open(QFile::encodeName(path(s("GROUP.TPS"))).constData(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    for (const auto& [id, file] :
+         {std::pair{TableId::Food, s("FOOD.TPS")}, std::pair{TableId::Group, s("GROUP.TPS")}}) {
+        SCOPED_TRACE(file.toStdString());
+        messenger.messages.clear();
+        const QByteArray before = bytes(file);
+        auto st = session();
+        bool converted = false;
+        st->setUpgradeProgress([&](const QString&, double) { converted = true; });
+        EXPECT_FALSE(st->table(id).open().ok());
+        EXPECT_FALSE(converted);
+        ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
+        EXPECT_EQ(messenger.messages.at(0).kind, s("fatal"));
+        EXPECT_EQ(messenger.messages.at(0).title, s("File Access Error"));
+        EXPECT_EQ(
+            messenger.messages.at(0).text,
+            s("File %1 could not be opened.  Error: the file comes from a newer version of Nutrimap and "
+              "cannot be used by this one.  Press OK to end this application")
+                .arg(file));
+        st.reset();
+        EXPECT_EQ(bytes(file), before);
+        EXPECT_FALSE(QFileInfo::exists(path(file + s("-journal"))));
+    }
+}
+
 TEST_F(Upgrade, SameFieldsUnderAnOlderVersionNumberAreBroughtToTheCurrentVersion) {
     {
         auto st = session();
