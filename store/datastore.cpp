@@ -1,8 +1,10 @@
 #include "datastore_p.h"
+#include "filecopies.h"
 #include "schema.h"
 #include "sqlutil.h"
 #include "upgrade.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -16,6 +18,7 @@ namespace {
 // Commits that span several table files are only atomic when the connection's main database is a real
 // file: SQLite writes its super-journal beside it. It holds no table and stays one page long.
 const char* kSessionFile = ".nutrimap-session.db";
+constexpr int kSuperJournalAgeSeconds = 10;
 
 sqlite3* openConnection(const QString& path) {
     sqlite3* db = nullptr;
@@ -73,6 +76,13 @@ DataStore::DataStore(Messenger& messenger, QString directory)
         m_impl->db = openConnection(QStringLiteral(":memory:"));
     }
     m_impl->setupError = prepareConnection(m_impl->db, m_impl->busyTimeoutMs, inMemory);
+    if (!inMemory) {
+        // A commit writes its super-journal and names it in the table journals within moments: one
+        // that no journal names after some seconds belongs to a session killed mid-commit.
+        (void)copies::removeOrphanSuperJournals(
+            m_directory, QLatin1String(kSessionFile),
+            QDateTime::currentDateTime().addSecs(-kSuperJournalAgeSeconds));
+    }
 
     for (TableId id : allTables()) {
         const auto i = static_cast<std::size_t>(id);

@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -165,6 +166,27 @@ TEST_F(Processes, CascadeKilledMidwayLeavesNothingHalfChanged) {
     for (const char* f : {"GROUP.TPS", "FOOD.TPS", "TIMESHEE.TPS"})
         EXPECT_TRUE(fileChecksOut(QString::fromUtf8(f))) << f;
     EXPECT_GT(interrupted, 0);
-    std::fprintf(stderr, "cascade: %d kills, %d in the middle of a change, group id moved to %d\n", kills,
-                 interrupted, lastGroup);
+    // Every journal the kills left was rolled back by the sessions that followed, so the super-journals
+    // left beside the session file are needed by nobody: once they are old enough that no commit can still
+    // be writing them, the next session removes them.
+    const QStringList supers =
+        QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden);
+    for (const QString& f : supers) {
+        QFile file(path(f));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    {
+        ScriptedMessenger quiet;
+        auto st = session(&quiet);
+        EXPECT_EQ(QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+    for (const char* f : {"GROUP.TPS", "FOOD.TPS", "TIMESHEE.TPS"})
+        EXPECT_TRUE(fileChecksOut(QString::fromUtf8(f))) << f;
+    std::fprintf(stderr,
+                 "cascade: %d kills, %d in the middle of a change, group id moved to %d, %lld "
+                 "super-journals left over and removed\n",
+                 kills, interrupted, lastGroup, static_cast<long long>(supers.size()));
 }

@@ -56,6 +56,7 @@ protected:
 
 TEST_F(Upgrade, OlderFoodFileIsConvertedKeepingEveryRecordAndField) {
     writeOldFoodFile(2000);
+    const QByteArray old = bytes(s("FOOD.TPS"));
     auto st = session();
     QList<std::pair<QString, double>> progress;
     st->setUpgradeProgress([&](const QString& file, double fraction) { progress.append({file, fraction}); });
@@ -85,6 +86,10 @@ TEST_F(Upgrade, OlderFoodFileIsConvertedKeepingEveryRecordAndField) {
     EXPECT_EQ(r.text(fields::Food::NOTES), s("notes 42"));
     EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("OLD FOOD 7")}).ok());
     EXPECT_EQ(StoreTest::addFood(*st, s("New")), 2001);
+    // The file as the older version left it is kept beside it.
+    const QStringList copies = QDir(dir()).entryList({s("FOOD.TPS.before-upgrade-*.bak")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(bytes(copies.at(0)), old);
     st.reset();
 
     // Converted once: the next session opens it as it is.
@@ -111,6 +116,8 @@ TEST_F(Upgrade, FailedConversionLeavesTheFileUntouchedAndIsReported) {
     st.reset();
     EXPECT_EQ(bytes(s("FOOD.TPS")), before);
     EXPECT_FALSE(QFileInfo::exists(path(s("FOOD.TPS-journal"))));
+    // Nothing changed, so no copy is left over either.
+    EXPECT_EQ(QDir(dir()).entryList({s("FOOD.TPS.*")}), QStringList());
 }
 
 TEST_F(Upgrade, FileOfANewerVersionIsRefusedAndLeftByteForByte) {
