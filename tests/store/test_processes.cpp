@@ -190,3 +190,46 @@ TEST_F(Processes, CascadeKilledMidwayLeavesNothingHalfChanged) {
                  "super-journals left over and removed\n",
                  kills, interrupted, lastGroup, static_cast<long long>(supers.size()));
 }
+
+TEST_F(Processes, OneCopyCascadingWhileTwoReloadTheirFoodListsAllMakeProgress) {
+    {
+        auto st = session();
+        TableManager& g = st->table(TableId::Group);
+        ASSERT_TRUE(g.primeAutoInc().ok());
+        g.buffer().setText(fields::Group::TYPE, s("Moving"));
+        ASSERT_TRUE(g.insert().ok());
+        for (int i = 0; i < 100; ++i)
+            StoreTest::addFood(*st, QStringLiteral("Food %1").arg(i), 1);
+        TableManager& ts = st->table(TableId::TimeSheet);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(ts.primeAutoInc().ok());
+            ts.buffer().setInteger(fields::TimeSheet::KEYIDTYPE, 1);
+            ASSERT_TRUE(ts.insert().ok());
+        }
+    }
+    // The measured run lasts a minute; the test's own is shorter.
+    const QString seconds =
+        qEnvironmentVariableIsSet("NM_SHARED_SECONDS") ? qEnvironmentVariable("NM_SHARED_SECONDS") : s("8");
+    const QStringList roles{s("cascadefor"), s("loadfor"), s("loadfor")};
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (const QString& role : roles) {
+        copies.push_back(std::make_unique<QProcess>());
+        copies.back()->start(helper(), {role, dir(), seconds});
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        QProcess& p = *copies[i];
+        ASSERT_TRUE(p.waitForFinished(seconds.toInt() * 1000 + 60000));
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        const QStringList done = lines.last().split(QLatin1Char('|'));
+        ASSERT_EQ(done.size(), 4) << lines.join(s(" / ")).toStdString();
+        std::fprintf(stderr, "%s: %s rounds done, %s failed %s\n",
+                     roles.at(static_cast<int>(i)).toUtf8().constData(), done.at(1).toUtf8().constData(),
+                     done.at(2).toUtf8().constData(), done.at(3).toUtf8().constData());
+        EXPECT_GT(done.at(1).toInt(), 0) << roles.at(static_cast<int>(i)).toStdString();
+        EXPECT_EQ(done.at(2).toInt(), 0) << done.at(3).toStdString();
+    }
+    EXPECT_TRUE(fileChecksOut(s("FOOD.TPS")));
+    EXPECT_TRUE(fileChecksOut(s("GROUP.TPS")));
+}
