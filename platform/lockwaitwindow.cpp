@@ -29,7 +29,6 @@ QString LockWaitWindow::timeText(int elapsedMs) {
 
 void LockWaitWindow::show(const QString& file) {
     auto* w = new QWidget(nullptr, Qt::Dialog);
-    w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(QStringLiteral("Waiting for a File"));
     // Only the wait window takes input meanwhile: nothing else may use the store that is waiting.
     w->setWindowModality(Qt::ApplicationModal);
@@ -62,8 +61,8 @@ bool LockWaitWindow::waiting(const QString& file, int elapsedMs) {
 }
 
 void LockWaitWindow::waitEnded() {
-    if (m_window)
-        m_window->close();
+    // Called from the store, never from one of the window's own signals, so it can go at once.
+    delete m_window.data();
     m_window = nullptr;
     m_cancelled = false;
 }

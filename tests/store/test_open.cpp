@@ -65,16 +65,8 @@ protected:
         return static_cast<int>(rows.size());
     }
 
-    QByteArray bytes(const QString& name) {
-        QFile f(path(name));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
-    void write(const QString& name, const QByteArray& data) {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(data);
-    }
+    QByteArray bytes(const QString& name) { return nm::testing::readFile(path(name)); }
+    void write(const QString& name, const QByteArray& data) { nm::testing::writeFile(path(name), data); }
 
     qint64 rootPage(const char* index) {
         sqlite3* db = nullptr;
@@ -491,6 +483,7 @@ TEST_F(OpenPolicy, SuperJournalsAreRemovedOnlyWhenNoJournalNeedsThem) {
     write(s("FOOD.TPS-journal"),
           QByteArray(512, '\0') + QFile::encodeName(path(named)) + QByteArray(16, '\0'));
     auto st = session();
+    ASSERT_TRUE(st->table(TableId::Group).open().ok());
     QStringList left = QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden);
     left.sort();
     QStringList expected{named, recent};

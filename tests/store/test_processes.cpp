@@ -180,6 +180,7 @@ TEST_F(Processes, CascadeKilledMidwayLeavesNothingHalfChanged) {
     {
         ScriptedMessenger quiet;
         auto st = session(&quiet);
+        ASSERT_TRUE(st->table(TableId::Group).open().ok());
         EXPECT_EQ(QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden),
                   QStringList());
     }

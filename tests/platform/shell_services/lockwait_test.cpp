@@ -1,9 +1,9 @@
 // Waiting for a file another process holds locked: the program stays responsive, shows the wait and
 // lets the user give it up.
 #include "platform/lockwaitwindow.h"
-#include "platform/scriptedmessages.h"
 #include "platform/session.h"
 #include "store/tablemanager.h"
+#include "support/scriptedmessages.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
