@@ -177,19 +177,31 @@ TEST_F(Processes, CascadeKilledMidwayLeavesNothingHalfChanged) {
         ASSERT_TRUE(
             file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
+    qsizetype kept = 0;
     {
         ScriptedMessenger quiet;
         auto st = session(&quiet);
         ASSERT_TRUE(st->table(TableId::Group).open().ok());
-        EXPECT_EQ(QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden),
-                  QStringList());
+        // What stays is only what a journal left by a kill still names: rolling that back needs it.
+        QByteArray journals;
+        for (const QString& j : QDir(dir()).entryList({s("*-journal")}, QDir::Files | QDir::Hidden)) {
+            QFile f(path(j));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            journals += f.readAll();
+        }
+        for (const QString& f :
+             QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(journals.contains(QFile::encodeName(f)))
+                << f.toStdString() << " is named by no journal";
+        kept = QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden).size();
     }
     for (const char* f : {"GROUP.TPS", "FOOD.TPS", "TIMESHEE.TPS"})
         EXPECT_TRUE(fileChecksOut(QString::fromUtf8(f))) << f;
     std::fprintf(stderr,
                  "cascade: %d kills, %d in the middle of a change, group id moved to %d, %lld "
-                 "super-journals left over and removed\n",
-                 kills, interrupted, lastGroup, static_cast<long long>(supers.size()));
+                 "super-journals left over, %lld of them still named by a journal\n",
+                 kills, interrupted, lastGroup, static_cast<long long>(supers.size()),
+                 static_cast<long long>(kept));
 }
 
 TEST_F(Processes, OneCopyCascadingWhileTwoReloadTheirFoodListsAllMakeProgress) {
