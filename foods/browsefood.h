@@ -78,11 +78,7 @@ private:
     QTabWidget* m_sheet = nullptr;
     QGroupBox* m_groupNotes = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QPushButton* m_insert = nullptr;
-    QPushButton* m_change = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_select = nullptr;
-    QPushButton* m_close = nullptr;
+    platform::ListButtons m_buttons;
     QPushButton* m_export = nullptr;
 
     std::array<QIcon, 4> m_icons;   // by icon number; 0 stays null

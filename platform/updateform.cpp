@@ -10,6 +10,7 @@
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,6 +108,34 @@ void UpdateForm::bindText(QPlainTextEdit* edit, store::Field field, bool ditto) 
 void UpdateForm::bindDisplay(QLabel* label, store::Field field, bool ditto) {
     bind(
         label, field, [label, field](const Record& r) { label->setText(r.text(field)); }, nullptr, ditto);
+}
+
+void UpdateForm::bindOptions(QWidget* control, QButtonGroup* options, store::Field field, bool ditto) {
+    bind(
+        control, field,
+        [options, field](const Record& r) {
+            if (QAbstractButton* b = options->button(r.integer(field))) {
+                b->setChecked(true);
+                return;
+            }
+            // A code no button stands for: none is shown chosen.
+            options->setExclusive(false);
+            for (QAbstractButton* b : options->buttons())
+                b->setChecked(false);
+            options->setExclusive(true);
+        },
+        [options, field](Record& r) {
+            // No button chosen (a code no button stands for): the stored code stays.
+            const int id = options->checkedId();
+            if (id >= 0)
+                r.setInteger(field, id);
+        },
+        ditto);
+    m_bindings.last().options = options;
+    if (ditto) {
+        for (QAbstractButton* b : options->buttons())
+            b->installEventFilter(this);
+    }
 }
 
 void UpdateForm::displayRecord(const Record& rec) {
@@ -431,7 +460,9 @@ bool UpdateForm::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (isDittoKey(key)) {
             for (const Binding& b : std::as_const(m_bindings)) {
-                if (b.ditto && b.control == watched) {
+                auto* button = qobject_cast<QAbstractButton*>(watched);
+                const bool inGroup = b.options && button && b.options->buttons().contains(button);
+                if (b.ditto && (b.control == watched || inGroup)) {
                     if (event->type() == QEvent::ShortcutOverride) {
                         event->accept();
                         return false;

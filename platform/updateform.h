@@ -18,6 +18,7 @@
 #include <QVector>
 #include <QWidget>
 
+class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -103,6 +104,9 @@ protected:
     void bindText(QLineEdit* edit, store::Field field, bool ditto = false);
     void bindText(QPlainTextEdit* edit, store::Field field, bool ditto = false);
     void bindDisplay(QLabel* label, store::Field field, bool ditto = false);
+    // An option group: the button whose id is the field's code is chosen. A ditto group answers Ctrl+H
+    // on any of its buttons (already in `options`).
+    void bindOptions(QWidget* control, QButtonGroup* options, store::Field field, bool ditto = false);
 
     // --- hooks ---------------------------------------------------------------------------------------
     // The form's presets for a new record, applied on top of the record the caller primed.
@@ -129,6 +133,7 @@ private:
         std::function<void(const store::Record&)> load;
         std::function<void(store::Record&)> store;
         bool ditto;
+        QButtonGroup* options = nullptr;
     };
 
     void prepareAndOpen();

@@ -5,7 +5,7 @@
 #include <QStatusTipEvent>
 #include <QWidget>
 
-namespace nm::foods {
+namespace nm::platform {
 
 void StatusTipOnFocus::install(QWidget* control, const QString& text) {
     control->setStatusTip(text);
@@ -23,4 +23,4 @@ bool StatusTipOnFocus::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-}  // namespace nm::foods
+} // namespace nm::platform
