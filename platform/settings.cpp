@@ -3,11 +3,13 @@
 #include "dialogunits.h"
 #include "inidocument.h"
 
+#include <algorithm>
 #include <optional>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMutexLocker>
+#include <QRegion>
 #include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
@@ -53,15 +55,42 @@ const QStringList& positionKeys() {
     return keys;
 }
 
-// A hand-edited position far off every screen would leave a top-level window out of reach.
-bool onSomeScreen(const QRect& frame) {
+// A window is placed by its client area (the part inside the window manager's frame): that is what
+// restoring sets, so it is also what saving reads. Mixing the two moves a window by its title bar on
+// every open and close.
+QRect placedGeometry(const QWidget& target) {
+    return target.geometry();
+}
+
+// A place saved under another resolution, scale factor or monitor layout can lie partly or wholly off
+// every screen today: such a window comes back inside the screen nearest to where it was.
+QRect ontoNearestScreen(const QRect& wanted) {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return true;
+    if (screens.isEmpty() || wanted.isEmpty())
+        return wanted;
+    QRegion desktop;
     for (const QScreen* screen : screens)
-        if (screen->virtualGeometry().intersects(frame))
-            return true;
-    return false;
+        desktop += screen->availableGeometry();
+    if (QRegion(wanted).subtracted(desktop).isEmpty())
+        return wanted;
+    const QPoint centre = wanted.center();
+    const QScreen* nearest = nullptr;
+    qint64 best = 0;
+    for (const QScreen* screen : screens) {
+        const QRect area = screen->availableGeometry();
+        const int dx = std::max({area.left() - centre.x(), 0, centre.x() - area.right()});
+        const int dy = std::max({area.top() - centre.y(), 0, centre.y() - area.bottom()});
+        const qint64 distance = qint64(dx) * dx + qint64(dy) * dy;
+        if (!nearest || distance < best) {
+            nearest = screen;
+            best = distance;
+        }
+    }
+    const QRect area = nearest->availableGeometry();
+    QRect placed(wanted.topLeft(), wanted.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
+    return placed;
 }
 
 } // namespace
@@ -97,12 +126,13 @@ void SettingsService::restoreWindow(QWidget& window, const QString& procedure, b
     const std::optional<int> w = integerOf(doc.value(procedure, QStringLiteral("Width")));
     const std::optional<int> h = integerOf(doc.value(procedure, QStringLiteral("Height")));
 
-    QPoint pos = target.pos();
+    const QRect current = placedGeometry(target);
+    QPoint pos = current.topLeft();
     if (x)
         pos.setX(du.x(*x));
     if (y)
         pos.setY(du.y(*y));
-    QSize size = target.size();
+    QSize size = current.size();
     if (resizable) {
         if (w && *w > 0)
             size.setWidth(du.x(*w));
@@ -113,12 +143,14 @@ void SettingsService::restoreWindow(QWidget& window, const QString& procedure, b
     // minimum would cut the window off.
     if (&target != &window)
         size = size.expandedTo(target.minimumSizeHint());
-    if (!target.isWindow() || onSomeScreen(QRect(pos, size))) {
-        if (x || y)
-            target.move(pos);
-        if (size != target.size())
-            target.resize(size);
+    QRect wanted(pos, size);
+    if (target.isWindow()) {
+        wanted = ontoNearestScreen(wanted);
+        if (!resizable)
+            wanted.setSize(current.size());
     }
+    if (wanted != current)
+        target.setGeometry(wanted);
     if (maximized && !target.isMaximized())
         target.setWindowState(target.windowState() | Qt::WindowMaximized);
 }
@@ -139,11 +171,12 @@ void SettingsService::saveWindow(const QWidget& window, const QString& procedure
         for (const QString& key : positionKeys())
             doc.remove(procedure, key);
     } else {
-        doc.setValue(procedure, QStringLiteral("XPos"), QString::number(du.toX(target.x())));
-        doc.setValue(procedure, QStringLiteral("YPos"), QString::number(du.toY(target.y())));
+        const QRect placed = placedGeometry(target);
+        doc.setValue(procedure, QStringLiteral("XPos"), QString::number(du.toX(placed.x())));
+        doc.setValue(procedure, QStringLiteral("YPos"), QString::number(du.toY(placed.y())));
         if (resizable) {
-            doc.setValue(procedure, QStringLiteral("Width"), QString::number(du.toX(target.width())));
-            doc.setValue(procedure, QStringLiteral("Height"), QString::number(du.toY(target.height())));
+            doc.setValue(procedure, QStringLiteral("Width"), QString::number(du.toX(placed.width())));
+            doc.setValue(procedure, QStringLiteral("Height"), QString::number(du.toY(placed.height())));
         } else {
             doc.remove(procedure, QStringLiteral("Width"));
             doc.remove(procedure, QStringLiteral("Height"));

@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-wine
-  xvfb xauth imagemagick xdotool trayer
+  xvfb xauth imagemagick xdotool trayer openbox
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils util-linux)

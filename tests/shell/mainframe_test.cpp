@@ -275,7 +275,8 @@ TEST_F(MainTest, ArrangeIconsLinesUpMinimizedWindowsAlongTheBottom) {
 TEST_F(MainTest, ClosingClosesListsFirstThenSavesTheFramePosition) {
     frame->open();
     action("LISTANDMAINTAINMAINTAINFOODLIST")->trigger();
-    frame->move(24, 30);
+    // A window's place is that of its client area, inside whatever frame the desktop draws.
+    frame->setGeometry(QRect(QPoint(24, 30), frame->size()));
     action("EXIT")->trigger();
     EXPECT_FALSE(frame->isVisible());
     EXPECT_FALSE(savedBeforeListClosed);

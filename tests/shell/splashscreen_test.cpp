@@ -26,6 +26,8 @@ protected:
     void SetUp() override {
         frame.resize(900, 700);
         frame.show();
+        // The splash screen waits for the frame to be on the screen before it centres itself over it.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     }
     QPointer<SplashScreen> openSplash(std::chrono::milliseconds closeAfter = SplashScreen::kCloseAfter) {
         auto* splash = new SplashScreen(program.services, program.newSession(), &frame, closeAfter);
