@@ -149,6 +149,8 @@ void BrowseFood::buildControls() {
     place(m_search, 372, 20, 65, 10);
 
     m_notes = make<QPlainTextEdit>(this, fields::Food::NOTES.name());
+    // The list never stores the notes; a box that took typing would lose it without a word.
+    m_notes->setReadOnly(true);
     place(m_notes, 18, 212, 476, 53);
 
     m_insert = button(QStringLiteral("INSERT"), QStringLiteral("&Add"), 7, 278, 50, 14);

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
 
 using namespace nm;
 using namespace nm::platform;
@@ -259,12 +260,81 @@ TEST_F(BrowseFoodTest, TypingOnEachTabFindsByItsOwnFieldAndKeepsItsOwnSearchText
     EXPECT_EQ(column(*w, Name), words({"almond", "Apple", "Banana", "Cherry", "Garlic", "Water"}));
 }
 
+// In the opening state every rated cell has its icon; at the columns' own widths the icon fits the
+// row and the whole rating word shows beside it.
+TEST_F(BrowseFoodTest, RatingCellsShowTheirIconAndTheWholeWordAtTheColumnWidth) {
+    auto w = openList();
+    auto* view = child<QTableView>(w.get(), "LIST");
+    const DialogUnits du(w->font());
+    const QFontMetrics fm(view->font());
+    int checked = 0;
+    for (int row = 0; row < w->list().rowCount(); ++row) {
+        for (int c : {ADesc, BDesc, ABDesc, ODesc}) {
+            const QModelIndex index = cell(*w, row, c);
+            const QString word = index.data().toString();
+            if (word.isEmpty())
+                continue;
+            ASSERT_EQ(view->horizontalHeader()->sectionSize(c), du.x(40));
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(index);
+            option.font = view->font();
+            option.fontMetrics = fm;
+            const ListDelegate::CellLayout l = ListDelegate::layout(option, index);
+            EXPECT_TRUE(hasIcon(*w, row, c));
+            EXPECT_FALSE(l.icon.isEmpty()) << word.toStdString();
+            EXPECT_TRUE(option.rect.contains(l.icon)) << "icon taller than the row";
+            EXPECT_LE(l.icon.right(), l.text.left()) << "icon over the word";
+            EXPECT_GE(l.text.width(), fm.horizontalAdvance(word)) << word.toStdString() << " is cut";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 17);
+}
+
+// The highlighted row is black on silver in every cell that has no colour of its own: the current cell
+// gets no focus frame or fill of the style's.
+TEST_F(BrowseFoodTest, HighlightedRowIsBlackOnSilverWithoutAFocusFrame) {
+    auto w = openList();
+    auto* view = child<QTableView>(w.get(), "LIST");
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    QTest::keyClick(view, Qt::Key_Down); // Apple, the current cell its name
+    ASSERT_EQ(view->currentIndex().column(), Name);
+    const QImage image = view->viewport()->grab().toImage();
+    const int row = w->list().currentRow();
+    for (int c : {Name, ATick, BTick, Group}) {
+        const QRect r = view->visualRect(cell(*w, row, c));
+        int silver = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                // Black text anti-aliased onto silver: greys from black to silver, nothing else.
+                ASSERT_TRUE(p.red() == p.green() && p.green() == p.blue() && p.red() <= 0xC0)
+                    << "column " << c << " pixel " << x << "," << y << " is " << p.name().toStdString();
+                silver += p == kSilver;
+            }
+        EXPECT_GT(silver, r.width() * r.height() / 2) << "column " << c;
+        // The cell's edges carry no frame (the text keeps off the top, left and right edges).
+        for (int x = r.left(); x <= r.right(); ++x)
+            EXPECT_EQ(image.pixelColor(x, r.top()), kSilver) << "column " << c << " x " << x;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            EXPECT_EQ(image.pixelColor(r.left(), y), kSilver) << "column " << c << " y " << y;
+            EXPECT_EQ(image.pixelColor(r.right(), y), kSilver) << "column " << c << " y " << y;
+        }
+    }
+}
+
 TEST_F(BrowseFoodTest, NotesTypedIntoTheListsBoxAreNeverStored) {
     auto w = openList();
     auto* view = child<QTableView>(w.get(), "LIST");
     QTest::keyClick(view, Qt::Key_Down); // Apple
     auto* box = child<QPlainTextEdit>(w.get(), store::fields::Food::NOTES.name());
+    // Read-only: the notes are never stored from here, so nothing typed may look as if it were kept.
+    EXPECT_TRUE(box->isReadOnly());
+    box->setFocus();
     QTest::keyClicks(box, QStringLiteral(" more"));
+    EXPECT_EQ(notes(*w), QStringLiteral("Line one\nLine two"));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Up);
