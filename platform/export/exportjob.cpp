@@ -2,6 +2,7 @@
 
 #include "exportsetupdialog.h"
 #include "platform/messages.h"
+#include "platform/safefile.h"
 #include "printlayout.h"
 #include "tablewriter.h"
 
@@ -9,9 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QPrintPreviewDialog>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -166,7 +166,7 @@ void ExportJob::startFile() {
                                      QStringLiteral("The report file %1 could not be created: it is a folder.").arg(shown)));
         return;
     }
-    m_file = std::make_unique<QSaveFile>(m_fileName);
+    m_file = std::make_unique<SafeFile>(m_fileName);
     if (!m_file->open(QIODevice::WriteOnly)) {
         const QString why = m_file->errorString();
         m_file.reset();
@@ -283,16 +283,22 @@ void ExportJob::finish(const ExportResult& result, bool chosenByUser) {
     if (m_done)
         return;
     m_done = true;
+    ExportResult shown = result;
+    // A write that failed on the file itself is told with the file's name and the system's reason.
+    if (!result.ok() && m_file && m_file->failed())
+        shown = ExportResult::failure(ExportError::CannotWrite,
+                                      QStringLiteral("The report file %1 could not be written: %2")
+                                          .arg(QDir::toNativeSeparators(m_fileName), m_file->errorString()));
     m_writer.reset();
     m_file.reset();   // uncommitted: the temporary file goes, an older file stays as it was
     if (m_progress) {
         m_progress->hide();
         m_progress->deleteLater();
     }
-    if (!result.ok() && !chosenByUser && m_services.messages)
-        m_services.messages->notice(m_texts.windowText, result.text);
+    if (!shown.ok() && !chosenByUser && m_services.messages)
+        m_services.messages->notice(m_texts.windowText, shown.text);
     if (m_finished)
-        m_finished(result);
+        m_finished(shown);
     deleteLater();
 }
 

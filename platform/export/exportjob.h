@@ -32,7 +32,6 @@
 #include <memory>
 
 class QPrinter;
-class QSaveFile;
 class QTimer;
 class QWidget;
 
@@ -40,6 +39,7 @@ namespace nm::platform {
 
 class MessageService;
 class PrintLayout;
+class SafeFile;
 class TableWriter;
 
 struct ExportServices {
@@ -113,7 +113,7 @@ private:
     QPointer<ExportSetupDialog> m_setup;
     QPointer<ExportProgressWindow> m_progress;
     QPointer<QPrintPreviewDialog> m_preview;
-    std::unique_ptr<QSaveFile> m_file;          // declared before the writer, which writes into it
+    std::unique_ptr<SafeFile> m_file; // declared before the writer, which writes into it
     std::unique_ptr<TableWriter> m_writer;
     QTimer* m_slices = nullptr;
     qsizetype m_next = 0;

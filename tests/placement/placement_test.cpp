@@ -4,10 +4,8 @@
 
 #include "foods/browsefood.h"
 #include "foods/browsejobs.h"
-#include "platform/fakeservices.h"
 #include "platform/inidocument.h"
 #include "platform/listwindow.h"
-#include "platform/scriptedmessages.h"
 #include "platform/services.h"
 #include "platform/session.h"
 #include "platform/settings.h"
@@ -16,6 +14,8 @@
 #include "recipes/uprecepies.h"
 #include "shell/mainframe.h"
 #include "shell/splashscreen.h"
+#include "support/fakeservices.h"
+#include "support/scriptedmessages.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,8 +1,10 @@
-#include "exporttesthelpers.h"
+#include "../fullfilesystem.h"
 #include "platform/export/exportjob.h"
 #include "platform/export/exportsetupdialog.h"
-#include "platform/scriptedmessages.h"
 #include "platform/settings.h"
+#include "support/exporttesthelpers.h"
+#include "support/files.h"
+#include "support/scriptedmessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,14 +57,8 @@ bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
     return true;
 }
 
-QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using nm::testing::filesIn;
+using nm::testing::readFile;
 
 // A list window as the food list will use the service: the window, its services, one job per run.
 struct Fixture {
@@ -221,7 +217,7 @@ TEST(ExportJob, WritesTheChosenFileShowsProgressAndRemembersTheChoices) {
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("foods.csv")});
     QVector<QStringList> expected = expectedCsv();
     expected.resize(expected.size() - awkwardRows().size());
-    expected << rows;
+    expected << asCsvText(rows);
     EXPECT_EQ(parseCsv(readFile(written)), expected);
     EXPECT_EQ(f.opened, QStringList{written});
     EXPECT_TRUE(f.messages.entries().isEmpty());
@@ -255,6 +251,38 @@ TEST(ExportJob, AFileThatCannotBeWrittenIsShownAndLeavesNoFile) {
         EXPECT_TRUE(f.opened.isEmpty());
     }
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+TEST(ExportJob, AFullDiskIsShownInPlainWordsAndKeepsEveryOlderFile) {
+    nm::testing::FullFileSystem disk;
+    const QList<ExportKind> kinds = {ExportKind::Csv, ExportKind::Rtf, ExportKind::Excel};
+    QStringList names;
+    for (ExportKind kind : kinds) {
+        names << QStringLiteral("report.") + exportFileSuffix(kind);
+        QFile old(disk.path(names.back()));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older " + exportKindCode(kind).toLatin1());
+    }
+    disk.fill();
+    QVector<QStringList> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QStringList{QStringLiteral("Food %1").arg(i), QStringLiteral("Benefit")};
+    Fixture f;
+    for (ExportKind kind : kinds) {
+        f.messages.clearEntries();
+        const QString path = disk.path(QStringLiteral("report.") + exportFileSuffix(kind));
+        f.start(kind, std::make_unique<VectorRowSource>(rows), false, path);
+        ASSERT_TRUE(waitFor([&] { return f.finished; }));
+        EXPECT_EQ(f.result.error, ExportError::CannotWrite) << path.toStdString();
+        ASSERT_EQ(f.messages.entries().size(), 1);
+        EXPECT_EQ(f.messages.entries().at(0).title, QStringLiteral("Report setup"));
+        EXPECT_EQ(
+            f.messages.entries().at(0).text,
+            QStringLiteral("The report file %1 could not be written: No space left on device").arg(path));
+        EXPECT_EQ(readFile(path), "older " + exportKindCode(kind).toLatin1());
+        EXPECT_TRUE(f.opened.isEmpty());
+    }
+    EXPECT_EQ(disk.files(), names);
 }
 
 TEST(ExportJob, ATextTooLongForASpreadsheetIsShownAndKeepsTheOlderFile) {
