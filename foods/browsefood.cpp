@@ -121,16 +121,18 @@ void BrowseFood::buildControls() {
     place(m_listView, 16, 68, 477, 120);
     StatusTipOnFocus::install(m_listView, QStringLiteral("Browsing Records"));
 
-    m_fbenefit = box(QStringLiteral("LOC:FBENEFIT"), QStringLiteral("Benefit"), 14, 20);
-    m_fneutral = box(QStringLiteral("LOC:FNEUTRAL"), QStringLiteral("Neutral"), 60, 20);
-    m_favoid = box(QStringLiteral("LOC:FAVOID"), QStringLiteral("Avoid"), 104, 20);
+    // Mnemonics only where a letter of the text is free: the buttons keep A, C, D and S, the frame's
+    // menus F, R, W, H and E; "A", "AB" and "Close" have no letter left.
+    m_fbenefit = box(QStringLiteral("LOC:FBENEFIT"), QStringLiteral("Benef&it"), 14, 20);
+    m_fneutral = box(QStringLiteral("LOC:FNEUTRAL"), QStringLiteral("&Neutral"), 60, 20);
+    m_favoid = box(QStringLiteral("LOC:FAVOID"), QStringLiteral("A&void"), 104, 20);
     m_clearFilter =
-        button(QStringLiteral("BUTTONCLEARFILTER"), QStringLiteral("Clear filter"), 450, 18, 50, 14);
+        button(QStringLiteral("BUTTONCLEARFILTER"), QStringLiteral("C&lear filter"), 450, 18, 50, 14);
     m_fa = box(QStringLiteral("LOC:FA"), QStringLiteral("A"), 204, 44);
-    m_fb = box(QStringLiteral("LOC:FB"), QStringLiteral("B"), 256, 44);
+    m_fb = box(QStringLiteral("LOC:FB"), QStringLiteral("&B"), 256, 44);
     m_fab = box(QStringLiteral("LOC:FAB"), QStringLiteral("AB"), 306, 44);
-    m_fo = box(QStringLiteral("LOC:FO"), QStringLiteral("O"), 358, 44);
-    m_or = box(QStringLiteral("LOC:OR"), QStringLiteral("OR (not AND)"), 434, 44, 57, 10);
+    m_fo = box(QStringLiteral("LOC:FO"), QStringLiteral("&O"), 358, 44);
+    m_or = box(QStringLiteral("LOC:OR"), QStringLiteral("OR (no&t AND)"), 434, 44, 57, 10);
     m_or->setToolTip(kOrTip);
     StatusTipOnFocus::install(m_or, kOrStatus);
 
@@ -158,7 +160,7 @@ void BrowseFood::buildControls() {
     m_delete = button(QStringLiteral("DELETE"), QStringLiteral("&Delete"), 117, 278, 50, 14);
     m_select = button(QStringLiteral("SELECT"), QStringLiteral("&Select"), 172, 278, 50, 14);
     m_close = button(QStringLiteral("CLOSE"), QStringLiteral("Close"), 227, 278, 50, 14);
-    m_export = button(QStringLiteral("EXPORT"), QStringLiteral("Print or Export List"), 318, 278, 80, 14);
+    m_export = button(QStringLiteral("EXPORT"), QStringLiteral("&Print or Export List"), 318, 278, 80, 14);
     m_change->setDefault(true);
 
     // The list lies over the sheet.
@@ -237,13 +239,16 @@ int BrowseFood::tickedMask() const {
 }
 
 void BrowseFood::buildFilter() {
+    m_cleared = false;
     applyFilter();
     list().refresh();
 }
 
 void BrowseFood::applyFilter() {
     const FoodFilter f = buildFoodFilter(filterBoxes());
-    m_description = f.description;
+    // After "Clear filter" the boxes build "No Filter," with its comma; until a box is ticked again the
+    // filter stays the cleared one, whose description has none.
+    m_description = m_cleared ? clearedFilterDescription() : f.description;
     m_expression = f.expression;
     // The builder writes only field names the view knows, so the view never refuses it.
     (void)list().setFilter(m_expression);
@@ -253,6 +258,7 @@ void BrowseFood::applyFilter() {
 void BrowseFood::clearFilter() {
     for (QCheckBox* b : {m_fa, m_fb, m_fab, m_fo, m_fbenefit, m_fneutral, m_favoid, m_or})
         b->setChecked(false);
+    m_cleared = true;
     m_description = clearedFilterDescription();
     m_expression.clear();
     m_filteredBy->setText(m_description);

@@ -1,5 +1,7 @@
 #include "browsejobs.h"
 
+#include "statustip.h"
+
 #include "mntjobs.h"
 #include "platform/dialogunits.h"
 #include "platform/resize.h"
@@ -33,7 +35,7 @@ BrowseJobs::BrowseJobs(Services& services, std::unique_ptr<Session> session, QWi
 
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("LIST"));
-    m_list->setStatusTip(QStringLiteral("Browsing Records"));
+    StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
     m_list->setGeometry(du.rect(16, 18, 351, 220));
 
     m_insert = button(QStringLiteral("INSERT"), QStringLiteral("&Insert"), {14, 246, 50, 14});

@@ -31,8 +31,8 @@ QWidget* FocusHighlight::inputControlOf(QWidget* focus) {
     if (!focus)
         return nullptr;
     QWidget* w = focus;
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
-        || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QAbstractItemView*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
         return w;
     return nullptr;
 }
@@ -48,8 +48,8 @@ void FocusHighlight::restore() {
 
 void FocusHighlight::onFocusChanged(QWidget*, QWidget* now) {
     QWidget* control = inputControlOf(now);
-    if (control && (!m_window || !control->isVisible()
-                    || (control != m_window && !m_window->isAncestorOf(control))))
+    if (control &&
+        (!m_window || !control->isVisible() || (control != m_window && !m_window->isAncestorOf(control))))
         control = nullptr;
     if (control == m_current)
         return;
@@ -70,7 +70,10 @@ void FocusHighlight::onFocusChanged(QWidget*, QWidget* now) {
         if (qobject_cast<QComboBox*>(control))
             p.setColor(QPalette::Button, colour());
     }
+    // Black on yellow whatever the desktop's palette: its light text of a dark theme would vanish.
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(role, Qt::black);
     control->setPalette(p);
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

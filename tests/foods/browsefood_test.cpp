@@ -8,6 +8,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QMainWindow>
+#include <QSet>
+#include <QStatusBar>
 #include <QStyleOptionViewItem>
 
 using namespace nm;
@@ -127,13 +130,14 @@ TEST_F(BrowseFoodTest, OpensWithEveryBoxTickedAllFoodsColouredAndItsLayout) {
     EXPECT_EQ(sheet->tabText(1), QStringLiteral("By Food Group"));
     EXPECT_EQ(sheet->currentIndex(), 0);
     auto* orBox = child<QCheckBox>(w.get(), "LOC:OR");
-    EXPECT_EQ(orBox->text(), QStringLiteral("OR (not AND)"));
+    EXPECT_EQ(QString(orBox->text()).remove(QLatin1Char('&')), QStringLiteral("OR (not AND)"));
     EXPECT_EQ(orBox->statusTip(), QStringLiteral("Do not select OR if you only want to see foods that have "
                                                  "selected effect in both lists"));
     EXPECT_EQ(orBox->toolTip(), QStringLiteral("Do not select OR if you only want to see foods\nthat have "
                                                "selected effect in both lists"));
     EXPECT_EQ(view->statusTip(), QStringLiteral("Browsing Records"));
-    EXPECT_EQ(child<QPushButton>(w.get(), "EXPORT")->text(), QStringLiteral("Print or Export List"));
+    EXPECT_EQ(child<QPushButton>(w.get(), "EXPORT")->text().remove(QLatin1Char('&')),
+              QStringLiteral("Print or Export List"));
     EXPECT_TRUE(child<QPushButton>(w.get(), "SELECT")->isHidden());
     QTest::keyClick(view, Qt::Key_F1);
     EXPECT_EQ(help.topics, QStringList{QStringLiteral("Nutrimap.chm::/searching_the_list.htm")});
@@ -144,6 +148,11 @@ TEST_F(BrowseFoodTest, ClearFilterThenBenefitAndOShowsOnlyTheOColumnColoured) {
     click(w.get(), "BUTTONCLEARFILTER");
     EXPECT_EQ(description(*w), QStringLiteral("No Filter"));
     EXPECT_EQ(ticked(*w), (QList<bool>(8, false)));
+    // A tab change rebuilds the cleared filter and keeps its description.
+    child<QTabWidget>(w.get(), "SHEET1")->setCurrentIndex(1);
+    EXPECT_EQ(description(*w), QStringLiteral("No Filter"));
+    child<QTabWidget>(w.get(), "SHEET1")->setCurrentIndex(0);
+    EXPECT_EQ(description(*w), QStringLiteral("No Filter"));
     EXPECT_EQ(w->list().rowCount(), 6);
     // Nothing ticked: every word shown, nothing coloured, no icons.
     EXPECT_EQ(column(*w, ADesc), words({"Neutral", "Avoid", "Benefit", "Benefit", "", ""}));
@@ -323,6 +332,89 @@ TEST_F(BrowseFoodTest, HighlightedRowIsBlackOnSilverWithoutAFocusFrame) {
             EXPECT_EQ(image.pixelColor(r.right(), y), kSilver) << "column " << c << " y " << y;
         }
     }
+}
+
+// Alt and the underlined letter works each box and button whose text has a free letter; the texts read
+// as before, and no letter is used twice in the window.
+TEST_F(BrowseFoodTest, MnemonicsWorkTheBoxesAndButtonsWithTheirTextsUnchanged) {
+    auto w = openList();
+    struct Case {
+        const char* name;
+        const char* text;
+        Qt::Key key;
+    };
+    const Case cases[] = {{"LOC:FBENEFIT", "Benefit", Qt::Key_I},
+                          {"LOC:FNEUTRAL", "Neutral", Qt::Key_N},
+                          {"LOC:FAVOID", "Avoid", Qt::Key_V},
+                          {"LOC:FB", "B", Qt::Key_B},
+                          {"LOC:FO", "O", Qt::Key_O},
+                          {"LOC:OR", "OR (not AND)", Qt::Key_T}};
+    for (const Case& c : cases) {
+        auto* b = child<QCheckBox>(w.get(), c.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text().remove(QLatin1Char('&')), QString::fromLatin1(c.text)) << c.name;
+        const bool before = b->isChecked();
+        QTest::keyClick(w.get(), c.key, Qt::AltModifier);
+        // A mnemonic clicks the way the desktop shows it: pressed, released a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return b->isChecked() != before; })) << c.name;
+    }
+    EXPECT_EQ(child<QPushButton>(w.get(), "BUTTONCLEARFILTER")->text().remove(QLatin1Char('&')),
+              QStringLiteral("Clear filter"));
+    QTest::keyClick(w.get(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return description(*w) == QStringLiteral("No Filter"); }));
+
+    QSet<QChar> letters;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        const qsizetype at = b->text().indexOf(QLatin1Char('&'));
+        if (at < 0)
+            continue;
+        const QChar letter = b->text().at(at + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter)) << "Alt+" << QString(letter).toStdString() << " twice";
+        letters.insert(letter);
+    }
+    for (QChar menuLetter : {u'f', u'r', u'w', u'h', u'e'})
+        EXPECT_FALSE(letters.contains(QChar(menuLetter))) << "a letter of the frame's menus";
+}
+
+// Inside the frame, as the program shows it: the list and the form's controls put their status texts in
+// the frame's status bar while they have the focus, and a focused check box is black on yellow, also
+// under a dark palette.
+TEST_F(BrowseFoodTest, StatusTextsReachTheFrameAndTheHighlightStaysReadableWhenDark) {
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+
+    QMainWindow frame;
+    auto* w = new BrowseFood(services, newSession());
+    frame.setCentralWidget(w);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    auto* view = child<QTableView>(w, "LIST");
+    auto* box = child<QCheckBox>(w, "LOC:FA");
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    EXPECT_EQ(box->palette().color(QPalette::Window), QColor(255, 255, 0));
+    EXPECT_TRUE(box->autoFillBackground());
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::black));
+    frame.statusBar()->clearMessage();
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Browsing Records"));
+    EXPECT_EQ(view->palette().color(QPalette::Text), QColor(Qt::black));
+
+    click(w, "INSERT");
+    foods::MntFood* f = waitForm(*w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return frame.statusBar()->currentMessage() == QStringLiteral("Food Name");
+    })) << frame.statusBar()->currentMessage().toStdString();
+    f->pressCancel();
+    QApplication::setPalette(before);
 }
 
 TEST_F(BrowseFoodTest, NotesTypedIntoTheListsBoxAreNeverStored) {

@@ -180,3 +180,18 @@ TEST_F(SplashTest, BrowserFailureReportStaysOverAnOpenSplash) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SplashTest, EscapeClosesIt) {
+    QPointer<SplashScreen> splash = openActive();
+    ASSERT_FALSE(splash.isNull());
+    QTest::keyClick(splash.data(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return splash.isNull();
+    }));
+    EXPECT_TRUE(program.entry("SplashScreen", "XPos").has_value()) << "closed without saving its place";
+}
+
+} // namespace
