@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -42,8 +44,19 @@ void FocusHighlight::restore() {
         return;
     QWidget* w = m_current.data();
     m_current = nullptr;
+    w->removeEventFilter(this);
+    w->update();
     w->setPalette(m_hadOwnPalette ? m_savedPalette : QPalette());
     w->setAutoFillBackground(m_savedAutoFill);
+}
+
+bool FocusHighlight::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_current.data()) {
+        QWidget* w = m_current.data();
+        QPainter painter(w);
+        painter.fillRect(w->rect(), colour());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FocusHighlight::onFocusChanged(QWidget*, QWidget* now) {
@@ -65,6 +78,10 @@ void FocusHighlight::onFocusChanged(QWidget*, QWidget* now) {
     if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) {
         p.setColor(QPalette::Window, colour());
         control->setAutoFillBackground(true);
+        // Some styles leave a check box's background unpainted whatever its palette says; the yellow
+        // is then painted under the box's own drawing (see eventFilter).
+        control->installEventFilter(this);
+        control->update();
     } else {
         p.setColor(QPalette::Base, colour());
         if (qobject_cast<QComboBox*>(control))
