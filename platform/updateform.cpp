@@ -266,6 +266,12 @@ void UpdateForm::pressOk() {
             finish(Response::Completed);
             return;
         }
+        if (m_endAfterSave) {
+            m_lastAdded = std::make_unique<Record>(record());
+            readBackLastAdded();
+            finish(Response::Completed);
+            return;
+        }
         primeNextInBatch();
         return;
     }
@@ -338,6 +344,13 @@ void UpdateForm::storeChange() {
 
 void UpdateForm::pressCancel() {
     requestClose();
+}
+
+bool UpdateForm::requestCloseForCaller() {
+    m_endAfterSave = true;
+    const bool ended = requestClose();
+    m_endAfterSave = false;
+    return ended;
 }
 
 bool UpdateForm::requestClose() {
@@ -444,6 +457,13 @@ void UpdateForm::closeEvent(QCloseEvent* event) {
 }
 
 void UpdateForm::keyPressEvent(QKeyEvent* event) {
+    // Escape is Cancel, with the same "Save Record" question when something was changed.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_cancel &&
+        m_cancel->isEnabled()) {
+        event->accept();
+        pressCancel();
+        return;
+    }
     // OK is the default button: Enter in any control that does not keep it for itself presses it.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_ok && m_ok->isEnabled() &&

@@ -71,6 +71,9 @@ public:
     void pressCancel();
     // Cancel and closing (also the close box and program shut-down). True when the form has ended.
     bool requestClose();
+    // The same for a caller that is closing (its list window, the frame): a batch form whose record is
+    // saved with Yes to "Save Record" then ends instead of priming the next record.
+    bool requestCloseForCaller();
     // Ends without questions and without answering, for a caller that is going away.
     void abandon();
 
@@ -176,6 +179,7 @@ private:
     bool m_opened = false;
     bool m_ended = false;
     bool m_closing = false;
+    bool m_endAfterSave = false;
     FocusHighlight* m_highlight = nullptr;
     HelpLink* m_help = nullptr;
 };
