@@ -33,7 +33,7 @@ namespace {
 // rewrite: a file that is not read whole is not written.
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 // How long a save waits for another copy of the program that is saving the same file.
-constexpr int kLockWaitMs = 3000;
+constexpr int kLockWaitMs = 10000;
 
 // The lock beside the settings file that one copy of the program at a time holds while it reads,
 // changes and writes the file. flock() is let go by the system when a copy ends however it ends, so
