@@ -16,23 +16,33 @@ bool startsLine(NoteLabel label) {
     case NoteLabel::GroupA:
     case NoteLabel::GroupB:
     case NoteLabel::GroupAB:
-    case NoteLabel::GroupO: return true;
-    default: return false;
+    case NoteLabel::GroupO:
+        return true;
+    default:
+        return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 QString noteLabelText(NoteLabel label) {
     switch (label) {
-    case NoteLabel::GroupA: return QStringLiteral("Type A: ");
-    case NoteLabel::GroupB: return QStringLiteral("Type B: ");
-    case NoteLabel::GroupAB: return QStringLiteral("Type AB: ");
-    case NoteLabel::GroupO: return QStringLiteral("Type O: ");
-    case NoteLabel::Beneficial: return QStringLiteral("BENEFICIAL: ");
-    case NoteLabel::Avoid: return QStringLiteral("AVOID: ");
-    case NoteLabel::NonSecretor: return QStringLiteral("Non-secretor variant: ");
-    case NoteLabel::Neutral: return QStringLiteral("NEUTRAL: ");
+    case NoteLabel::GroupA:
+        return QStringLiteral("Type A: ");
+    case NoteLabel::GroupB:
+        return QStringLiteral("Type B: ");
+    case NoteLabel::GroupAB:
+        return QStringLiteral("Type AB: ");
+    case NoteLabel::GroupO:
+        return QStringLiteral("Type O: ");
+    case NoteLabel::Beneficial:
+        return QStringLiteral("BENEFICIAL: ");
+    case NoteLabel::Avoid:
+        return QStringLiteral("AVOID: ");
+    case NoteLabel::NonSecretor:
+        return QStringLiteral("Non-secretor variant: ");
+    case NoteLabel::Neutral:
+        return QStringLiteral("NEUTRAL: ");
     }
     return {};
 }
@@ -72,4 +82,4 @@ int displayPosition(const QString& stored, int storedPos) {
     return int(notesForDisplay(stored.left(storedPos)).size());
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

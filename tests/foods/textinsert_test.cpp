@@ -13,10 +13,10 @@ struct Case {
     QString result;
 };
 
-}  // namespace
+} // namespace
 
 TEST(TextInsert, LabelsOnEmptyAndFilledNotes) {
-    const QString t = QStringLiteral("Good  ");   // its trailing spaces are dropped first
+    const QString t = QStringLiteral("Good  "); // its trailing spaces are dropped first
     const Case cases[] = {
         {QString(), NoteLabel::GroupA, QStringLiteral("Type A: ")},
         {QString(), NoteLabel::GroupB, QStringLiteral("Type B: ")},
@@ -43,14 +43,14 @@ TEST(TextInsert, LabelsOnEmptyAndFilledNotes) {
         SCOPED_TRACE(c.notes.toStdString() + " + " + noteLabelText(c.label).toStdString());
         const NotesInsert r = insertNoteLabel(c.notes, c.label);
         EXPECT_EQ(r.notes.toStdString(), c.result.toStdString());
-        EXPECT_EQ(r.caret, c.result.size() - 1);   // every label ends with one space
+        EXPECT_EQ(r.caret, c.result.size() - 1); // every label ends with one space
     }
 }
 
 TEST(TextInsert, TheWorkedExample) {
     NotesInsert r = insertNoteLabel(QString(), NoteLabel::GroupA);
     EXPECT_EQ(r.notes, QStringLiteral("Type A: "));
-    EXPECT_EQ(r.caret, 7);   // right after the colon
+    EXPECT_EQ(r.caret, 7); // right after the colon
     QString typed = r.notes.left(r.caret) + QStringLiteral("nuts") + r.notes.mid(r.caret);
     EXPECT_EQ(typed, QStringLiteral("Type A:nuts "));
     r = insertNoteLabel(typed, NoteLabel::Beneficial);
@@ -87,6 +87,6 @@ TEST(TextInsert, LineBreaksBetweenRecordAndBox) {
     EXPECT_EQ(notesForDisplay(stored), QStringLiteral("a\nb\nc"));
     EXPECT_EQ(notesFromDisplay(QStringLiteral("a\nb\nc")), stored);
     EXPECT_EQ(notesFromDisplay(stored), stored);
-    EXPECT_EQ(displayPosition(stored, 4), 3);   // after "a\r\nb"
+    EXPECT_EQ(displayPosition(stored, 4), 3); // after "a\r\nb"
     EXPECT_EQ(displayPosition(stored, int(stored.size())), 5);
 }
