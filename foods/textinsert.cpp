@@ -1,5 +1,7 @@
 #include "textinsert.h"
 
+#include "store/record.h"
+
 namespace nm::foods {
 
 namespace {
@@ -49,19 +51,13 @@ QString noteLabelText(NoteLabel label) {
 
 NotesInsert insertNoteLabel(const QString& notes, NoteLabel label) {
     const QString t = notes.left(clippedLength(notes));
-    QString result;
-    if (t.isEmpty())
-        result = noteLabelText(label);
-    else if (startsLine(label))
-        result = t + QStringLiteral("\r\n") + noteLabelText(label);
-    else
-        result = t + noteLabelText(label);
-    result.truncate(kNotesWidth);
-    // A cut must not leave half of a line break or of a surrogate pair behind.
-    if (result.size() == kNotesWidth && result.back().isHighSurrogate())
-        result.chop(1);
-    if (result.size() == kNotesWidth && result.endsWith(QLatin1Char('\r')))
-        result.chop(1);
+    // Only the label is cut to make it fit, never the user's text, counted as the record counts it.
+    const int room = kNotesWidth - store::textLength(t);
+    const bool newLine = !t.isEmpty() && startsLine(label);
+    const QString labelText = store::leftText(noteLabelText(label), room - (newLine ? 1 : 0));
+    if (labelText.isEmpty())
+        return {t, int(t.size())};
+    const QString result = t + (newLine ? QStringLiteral("\r\n") : QString()) + labelText;
     return {result, int(clippedLength(result))};
 }
 
