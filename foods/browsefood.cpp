@@ -96,16 +96,18 @@ void BrowseFood::buildControls() {
     form.place(m_listView, 16, 68, 477, 120);
     StatusTipOnFocus::install(m_listView, QStringLiteral("Browsing Records"));
 
-    m_fbenefit = form.check(QStringLiteral("LOC:FBENEFIT"), QStringLiteral("Benefit"), 14, 20);
-    m_fneutral = form.check(QStringLiteral("LOC:FNEUTRAL"), QStringLiteral("Neutral"), 60, 20);
-    m_favoid = form.check(QStringLiteral("LOC:FAVOID"), QStringLiteral("Avoid"), 104, 20);
+    // Mnemonics only where a letter of the text is free: the buttons keep A, C, D and S, the frame's
+    // menus F, R, W, H and E; "A", "AB" and "Close" have no letter left.
+    m_fbenefit = form.check(QStringLiteral("LOC:FBENEFIT"), QStringLiteral("Benef&it"), 14, 20);
+    m_fneutral = form.check(QStringLiteral("LOC:FNEUTRAL"), QStringLiteral("&Neutral"), 60, 20);
+    m_favoid = form.check(QStringLiteral("LOC:FAVOID"), QStringLiteral("A&void"), 104, 20);
     m_clearFilter =
-        form.button(QStringLiteral("BUTTONCLEARFILTER"), QStringLiteral("Clear filter"), 450, 18, 50, 14);
+        form.button(QStringLiteral("BUTTONCLEARFILTER"), QStringLiteral("C&lear filter"), 450, 18, 50, 14);
     m_fa = form.check(QStringLiteral("LOC:FA"), QStringLiteral("A"), 204, 44);
-    m_fb = form.check(QStringLiteral("LOC:FB"), QStringLiteral("B"), 256, 44);
+    m_fb = form.check(QStringLiteral("LOC:FB"), QStringLiteral("&B"), 256, 44);
     m_fab = form.check(QStringLiteral("LOC:FAB"), QStringLiteral("AB"), 306, 44);
-    m_fo = form.check(QStringLiteral("LOC:FO"), QStringLiteral("O"), 358, 44);
-    m_or = form.check(QStringLiteral("LOC:OR"), QStringLiteral("OR (not AND)"), 434, 44, 57, 10);
+    m_fo = form.check(QStringLiteral("LOC:FO"), QStringLiteral("&O"), 358, 44);
+    m_or = form.check(QStringLiteral("LOC:OR"), QStringLiteral("OR (no&t AND)"), 434, 44, 57, 10);
     m_or->setToolTip(kOrTip);
     StatusTipOnFocus::install(m_or, kOrStatus);
 
@@ -122,6 +124,8 @@ void BrowseFood::buildControls() {
     form.place(m_search, 372, 20, 65, 10);
 
     m_notes = form.make<QPlainTextEdit>(fields::Food::NOTES.name());
+    // The list never stores the notes; a box that took typing would lose it without a word.
+    m_notes->setReadOnly(true);
     form.place(m_notes, 18, 212, 476, 53);
 
     m_buttons = form.listButtons({{QStringLiteral("&Add"), 7, 278},
@@ -130,7 +134,7 @@ void BrowseFood::buildControls() {
                                   {QStringLiteral("&Select"), 172, 278},
                                   {QStringLiteral("Close"), 227, 278}});
     m_export =
-        form.button(QStringLiteral("EXPORT"), QStringLiteral("Print or Export List"), 318, 278, 80, 14);
+        form.button(QStringLiteral("EXPORT"), QStringLiteral("&Print or Export List"), 318, 278, 80, 14);
     m_buttons.change->setDefault(true);
 
     // The list lies over the sheet.
@@ -229,13 +233,16 @@ int BrowseFood::tickedMask() const {
 }
 
 void BrowseFood::buildFilter() {
+    m_cleared = false;
     applyFilter();
     list().refresh();
 }
 
 void BrowseFood::applyFilter() {
     const FoodFilter f = buildFoodFilter(filterBoxes());
-    m_description = f.description;
+    // After "Clear filter" the boxes build "No Filter," with its comma; until a box is ticked again the
+    // filter stays the cleared one, whose description has none.
+    m_description = m_cleared ? clearedFilterDescription() : f.description;
     m_expression = f.expression;
     // The builder writes only field names the view knows, so the view never refuses it.
     (void)list().setFilter(m_expression);
@@ -245,6 +252,7 @@ void BrowseFood::applyFilter() {
 void BrowseFood::clearFilter() {
     for (QCheckBox* b : {m_fa, m_fb, m_fab, m_fo, m_fbenefit, m_fneutral, m_favoid, m_or})
         b->setChecked(false);
+    m_cleared = true;
     m_description = clearedFilterDescription();
     m_expression.clear();
     m_filteredBy->setText(m_description);

@@ -4,6 +4,7 @@
 #include "platform/dialogunits.h"
 #include "platform/formbuilder.h"
 #include "platform/resize.h"
+#include "platform/statustip.h"
 #include "platform/updateform.h"
 
 #include <QGroupBox>
@@ -29,7 +30,7 @@ BrowseJobs::BrowseJobs(Services& services, std::unique_ptr<Session> session, QWi
 
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("LIST"));
-    m_list->setStatusTip(QStringLiteral("Browsing Records"));
+    StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
     m_list->setGeometry(du.rect(16, 18, 351, 220));
 
     m_buttons = form.listButtons({{QStringLiteral("&Insert"), 14, 246},

@@ -22,4 +22,4 @@ FoodOrder foodOrderForTab(int tabIndex);
 // Only the four ratings, in column order A, B, AB, O: what the row formatting needs of a row.
 std::array<int, 4> foodRatings(const store::Record& food);
 
-}  // namespace nm::foods
+} // namespace nm::foods

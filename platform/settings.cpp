@@ -4,6 +4,7 @@
 #include "inidocument.h"
 #include "safefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMutexLocker>
+#include <QRegion>
 #include <QScreen>
 #include <QSet>
 #include <QThread>
@@ -31,7 +33,7 @@ namespace {
 // rewrite: a file that is not read whole is not written.
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 // How long a save waits for another copy of the program that is saving the same file.
-constexpr int kLockWaitMs = 3000;
+constexpr int kLockWaitMs = 10000;
 
 // The lock beside the settings file that one copy of the program at a time holds while it reads,
 // changes and writes the file. flock() is let go by the system when a copy ends however it ends, so
@@ -99,15 +101,42 @@ const QStringList& positionKeys() {
     return keys;
 }
 
-// A hand-edited position far off every screen would leave a top-level window out of reach.
-bool onSomeScreen(const QRect& frame) {
+// A window is placed by its client area (the part inside the window manager's frame): that is what
+// restoring sets, so it is also what saving reads. Mixing the two moves a window by its title bar on
+// every open and close.
+QRect placedGeometry(const QWidget& target) {
+    return target.geometry();
+}
+
+// A place saved under another resolution, scale factor or monitor layout can lie partly or wholly off
+// every screen today: such a window comes back inside the screen nearest to where it was.
+QRect ontoNearestScreen(const QRect& wanted) {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return true;
+    if (screens.isEmpty() || wanted.isEmpty())
+        return wanted;
+    QRegion desktop;
     for (const QScreen* screen : screens)
-        if (screen->virtualGeometry().intersects(frame))
-            return true;
-    return false;
+        desktop += screen->availableGeometry();
+    if (QRegion(wanted).subtracted(desktop).isEmpty())
+        return wanted;
+    const QPoint centre = wanted.center();
+    const QScreen* nearest = nullptr;
+    qint64 best = 0;
+    for (const QScreen* screen : screens) {
+        const QRect area = screen->availableGeometry();
+        const int dx = std::max({area.left() - centre.x(), 0, centre.x() - area.right()});
+        const int dy = std::max({area.top() - centre.y(), 0, centre.y() - area.bottom()});
+        const qint64 distance = qint64(dx) * dx + qint64(dy) * dy;
+        if (!nearest || distance < best) {
+            nearest = screen;
+            best = distance;
+        }
+    }
+    const QRect area = nearest->availableGeometry();
+    QRect placed(wanted.topLeft(), wanted.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
+    return placed;
 }
 
 } // namespace
@@ -211,12 +240,13 @@ void SettingsService::restoreWindow(QWidget& window, const QString& procedure, b
     const std::optional<int> w = integerOf(doc.value(procedure, QStringLiteral("Width")));
     const std::optional<int> h = integerOf(doc.value(procedure, QStringLiteral("Height")));
 
-    QPoint pos = target.pos();
+    const QRect current = placedGeometry(target);
+    QPoint pos = current.topLeft();
     if (x)
         pos.setX(du.x(*x));
     if (y)
         pos.setY(du.y(*y));
-    QSize size = target.size();
+    QSize size = current.size();
     if (resizable) {
         if (w && *w > 0)
             size.setWidth(du.x(*w));
@@ -227,12 +257,14 @@ void SettingsService::restoreWindow(QWidget& window, const QString& procedure, b
     // minimum would cut the window off.
     if (&target != &window)
         size = size.expandedTo(target.minimumSizeHint());
-    if (!target.isWindow() || onSomeScreen(QRect(pos, size))) {
-        if (x || y)
-            target.move(pos);
-        if (size != target.size())
-            target.resize(size);
+    QRect wanted(pos, size);
+    if (target.isWindow()) {
+        wanted = ontoNearestScreen(wanted);
+        if (!resizable)
+            wanted.setSize(current.size());
     }
+    if (wanted != current)
+        target.setGeometry(wanted);
     if (maximized && !target.isMaximized())
         target.setWindowState(target.windowState() | Qt::WindowMaximized);
 }
@@ -243,10 +275,11 @@ void SettingsService::saveWindow(const QWidget& window, const QString& procedure
     const bool minimized = target.isMinimized();
     const DialogUnits du(window.font());
 
-    const int x = du.toX(target.x());
-    const int y = du.toY(target.y());
-    const int width = du.toX(target.width());
-    const int height = du.toY(target.height());
+    const QRect placed = placedGeometry(target);
+    const int x = du.toX(placed.x());
+    const int y = du.toY(placed.y());
+    const int width = du.toX(placed.width());
+    const int height = du.toY(placed.height());
 
     QString problem;
     {

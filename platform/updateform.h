@@ -31,6 +31,12 @@ class HelpLink;
 
 enum class InsertMode { Return, Batch };
 
+// Keeps a text box within width characters, counted as the record counts them (store::textLength): a line
+// edit refuses the edit that would pass the width; a multi-line box keeps only what fits of the text just
+// typed or pasted. Either beeps when it holds input back.
+void limitTextLength(QLineEdit* edit, int width);
+void limitTextLength(QPlainTextEdit* edit, int width);
+
 class UpdateForm : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +77,9 @@ public:
     void pressCancel();
     // Cancel and closing (also the close box and program shut-down). True when the form has ended.
     bool requestClose();
+    // The same for a caller that is closing (its list window, the frame): a batch form whose record is
+    // saved with Yes to "Save Record" then ends instead of priming the next record.
+    bool requestCloseForCaller();
     // Ends without questions and without answering, for a caller that is going away.
     void abandon();
 
@@ -183,6 +192,7 @@ private:
     bool m_opened = false;
     bool m_ended = false;
     bool m_closing = false;
+    bool m_endAfterSave = false;
     FocusHighlight* m_highlight = nullptr;
     HelpLink* m_help = nullptr;
 };

@@ -192,8 +192,9 @@ void UpRecepies::recordPrepared() {
         m_ingredients->setUpdateProcedure(UpdateForm::procedure<UpdIngedients>(services()));
     }
     m_ingredients->setMode(viewing ? Request::View : Request::None);
-    // Enter in the list goes on to the form's OK.
-    m_ingredients->setDefaultButton(nullptr);
+    // Enter in the ingredient list is the list's Change, as in every list window; it never reaches the
+    // recipe's OK, which would save and close the recipe.
+    m_ingredients->setDefaultButton(m_buttons.change);
 
     // After the saved copy: a recipe whose stored words differ from its ingredients counts as changed.
     m_recipeId = record().integer(kRecipeId);

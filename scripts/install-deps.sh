@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-wine
-  xvfb xauth imagemagick xdotool trayer
+  xvfb xauth imagemagick xdotool trayer openbox
 )
 # --test: what the tests run besides the program (readers of the exports, setpriv, the validators of the
 # installed menu entry and metainfo file); --package: building the Debian package (dpkg-shlibdeps, file)

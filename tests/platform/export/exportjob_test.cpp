@@ -107,10 +107,11 @@ struct Fixture {
         return job;
     }
 
-    ExportJob* start(ExportKind kind) { return start(kind, std::make_unique<VectorRowSource>(awkwardRows())); }
+    ExportJob* start(ExportKind kind) {
+        return start(kind, std::make_unique<VectorRowSource>(awkwardRows()));
+    }
 
-    template <typename T>
-    T* control(QWidget* in, const char* name) {
+    template <typename T> T* control(QWidget* in, const char* name) {
         return in ? in->findChild<T*>(QLatin1String(name)) : nullptr;
     }
 };
@@ -127,7 +128,7 @@ QVector<QStringList> expectedCsv() {
     return records;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ExportJob, SetupDialogCarriesTheProgramTextsForEachKind) {
     Fixture f;
@@ -181,7 +182,7 @@ TEST(ExportJob, SetupDialogCarriesTheProgramTextsForEachKind) {
 
 TEST(ExportJob, WritesTheChosenFileShowsProgressAndRemembersTheChoices) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("foods"));   // the kind's suffix is added
+    const QString path = dir.filePath(QStringLiteral("foods")); // the kind's suffix is added
     Fixture f;
     QVector<QStringList> rows;
     for (int i = 0; i < 30000; ++i)
@@ -249,6 +250,13 @@ TEST(ExportJob, AFileThatCannotBeWrittenIsShownAndLeavesNoFile) {
         EXPECT_TRUE(f.messages.entries().at(0).text.contains(QDir::toNativeSeparators(path)));
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_TRUE(f.opened.isEmpty());
+        // A path that failed is not proposed next time.
+        EXPECT_EQ(
+            f.settings
+                .value(QStringLiteral("BrowseFood:VOX6"), QStringLiteral("File") + exportKindCode(kind), {})
+                .toString(),
+            QString())
+            << exportKindCode(kind).toStdString();
     }
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
 }
@@ -309,13 +317,15 @@ TEST(ExportJob, CancelWhileWritingOrClosingTheWindowLeavesNoFile) {
     QTemporaryDir dir;
     auto manyRows = [] {
         return std::make_unique<CallbackRowSource>(1000000, [](qsizetype i) {
-            return QStringList{QStringLiteral("Food %1").arg(i), QStringLiteral("Benefit"), QString(), QStringLiteral("Group")};
+            return QStringList{QStringLiteral("Food %1").arg(i), QStringLiteral("Benefit"), QString(),
+                               QStringLiteral("Group")};
         });
     };
     {
         Fixture f;
         f.start(ExportKind::Rtf, manyRows(), false, dir.filePath(QStringLiteral("cancelled.rtf")));
-        ASSERT_TRUE(waitFor([&] { return f.job && f.job->progressWindow() && f.job->progressWindow()->isVisible(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return f.job && f.job->progressWindow() && f.job->progressWindow()->isVisible(); }));
         QTest::qWait(100);
         QTest::mouseClick(f.control<QPushButton>(f.job->progressWindow(), "Cancel"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return f.finished; }));
@@ -325,9 +335,10 @@ TEST(ExportJob, CancelWhileWritingOrClosingTheWindowLeavesNoFile) {
     {
         auto f = std::make_unique<Fixture>();
         f->start(ExportKind::Excel, manyRows(), false, dir.filePath(QStringLiteral("closed.xlsx")));
-        ASSERT_TRUE(waitFor([&] { return f->job && f->job->progressWindow() && f->job->progressWindow()->isVisible(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return f->job && f->job->progressWindow() && f->job->progressWindow()->isVisible(); }));
         QTest::qWait(100);
-        f.reset();   // the list window closes and takes the job with it
+        f.reset(); // the list window closes and takes the job with it
     }
     EXPECT_TRUE(filesIn(dir.path()).isEmpty()) << filesIn(dir.path()).join(u' ').toStdString();
 }
@@ -337,7 +348,8 @@ TEST(ExportJob, PrintPreviewKeepsItsPositionAndPrintsThePages) {
     const QString section = QStringLiteral("PrintPreview");
     f.settings.setValue(section, QStringLiteral("Geometry"), QStringLiteral("40,50,640,480"));
     f.start(ExportKind::Print, std::make_unique<VectorRowSource>(awkwardRows()), false);
-    ASSERT_TRUE(waitFor([&] { return f.job && f.job->previewDialog() && f.job->previewDialog()->isVisible(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return f.job && f.job->previewDialog() && f.job->previewDialog()->isVisible(); }));
     QPrintPreviewDialog* preview = f.job->previewDialog();
     EXPECT_EQ(preview->size(), QSize(640, 480));
 
@@ -352,11 +364,12 @@ TEST(ExportJob, PrintPreviewKeepsItsPositionAndPrintsThePages) {
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
 
     preview->resize(700, 500);
-    preview->reject();   // closed without printing
+    preview->reject(); // closed without printing
     ASSERT_TRUE(waitFor([&] { return f.finished; }));
     EXPECT_EQ(f.result.error, ExportError::Cancelled);
     EXPECT_TRUE(f.messages.entries().isEmpty());
-    const QStringList saved = f.settings.value(section, QStringLiteral("Geometry"), {}).toString().split(u',');
+    const QStringList saved =
+        f.settings.value(section, QStringLiteral("Geometry"), {}).toString().split(u',');
     ASSERT_EQ(saved.size(), 4);
     EXPECT_EQ(saved.at(2), QStringLiteral("700"));
     EXPECT_EQ(saved.at(3), QStringLiteral("500"));

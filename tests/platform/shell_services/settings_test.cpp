@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -63,19 +64,19 @@ TEST_F(SettingsTest, FirstRunWithoutFileOpensAtDefinedPlaceAndCreatesFileOnSave)
 }
 
 TEST_F(SettingsTest, PositionRoundTripsThroughDialogUnits) {
-    write("[BrowseFood]\nMaximize=No\nMinimize=No\nXPos=20\nYPos=16\nWidth=507\nHeight=300\n");
+    write("[BrowseFood]\nMaximize=No\nMinimize=No\nXPos=20\nYPos=16\nWidth=400\nHeight=200\n");
     SettingsService settings(path());
     QWidget w;
     w.setGeometry(0, 0, 100, 100);
     settings.restoreWindow(w, s("BrowseFood"));
     const DialogUnits du(w.font());
     EXPECT_EQ(w.pos(), QPoint(du.x(20), du.y(16)));
-    EXPECT_EQ(w.size(), du.size(507, 300));
+    EXPECT_EQ(w.size(), du.size(400, 200));
 
     settings.saveWindow(w, s("BrowseFood"));
     EXPECT_EQ(
         read(),
-        QByteArray("[BrowseFood]\nMaximize=No\nMinimize=No\nXPos=20\nYPos=16\nWidth=507\nHeight=300\n"));
+        QByteArray("[BrowseFood]\nMaximize=No\nMinimize=No\nXPos=20\nYPos=16\nWidth=400\nHeight=200\n"));
 }
 
 struct StateCase {
@@ -278,13 +279,70 @@ TEST_F(SettingsTest, DocumentWindowPositionIsItsSubWindowsInsideTheArea) {
     EXPECT_EQ(entry(s("BrowseJobs"), s("YPos")), s("24"));
 }
 
-TEST_F(SettingsTest, PositionFarOffEveryScreenIsNotApplied) {
-    write("[Main]\nMaximize=No\nMinimize=No\nXPos=-90000\nYPos=-90000\n");
+struct OffScreenCase {
+    const char* name;
+    int xDu, yDu, widthDu, heightDu;
+};
+
+class OffScreenTest : public SettingsTest, public ::testing::WithParamInterface<OffScreenCase> {};
+
+// A place saved under another screen layout comes back wholly inside the nearest screen, next to the
+// edge it was beyond; a window larger than the screen is cut to it.
+TEST_P(OffScreenTest, WindowComesBackInsideTheNearestScreen) {
+    const OffScreenCase& c = GetParam();
+    write(QStringLiteral("[Main]\nMaximize=No\nMinimize=No\nXPos=%1\nYPos=%2\nWidth=%3\nHeight=%4\n")
+              .arg(c.xDu)
+              .arg(c.yDu)
+              .arg(c.widthDu)
+              .arg(c.heightDu)
+              .toUtf8());
     SettingsService settings(path());
     QWidget w;
     w.setGeometry(10, 10, 100, 100);
     settings.restoreWindow(w, s("Main"));
-    EXPECT_EQ(w.pos(), QPoint(10, 10));
+    const QRect screen = w.screen()->availableGeometry();
+    const DialogUnits du(w.font());
+    EXPECT_TRUE(screen.contains(w.geometry())) << c.name;
+    const QRect wanted(du.x(c.xDu), du.y(c.yDu), du.x(c.widthDu), du.y(c.heightDu));
+    EXPECT_EQ(w.width(), std::min(wanted.width(), screen.width())) << c.name;
+    EXPECT_EQ(w.height(), std::min(wanted.height(), screen.height())) << c.name;
+    if (wanted.left() < screen.left()) {
+        EXPECT_EQ(w.x(), screen.left()) << c.name;
+    }
+    if (wanted.top() < screen.top()) {
+        EXPECT_EQ(w.y(), screen.top()) << c.name;
+    }
+    if (wanted.right() > screen.right() && wanted.width() <= screen.width()) {
+        EXPECT_EQ(w.geometry().right(), screen.right()) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, OffScreenTest,
+                         ::testing::Values(OffScreenCase{"far above and left", -90000, -90000, 200, 100},
+                                           OffScreenCase{"far below and right", 90000, 90000, 200, 100},
+                                           OffScreenCase{"title bar above the top", 40, -30, 200, 100},
+                                           OffScreenCase{"partly past the right edge", 500, 20, 300, 100},
+                                           OffScreenCase{"larger than the screen", 0, 0, 3000, 3000}));
+
+TEST_F(SettingsTest, PlaceWhollyOnTheScreenIsKeptExactly) {
+    write("[Main]\nMaximize=No\nMinimize=No\nXPos=3\nYPos=5\nWidth=200\nHeight=100\n");
+    SettingsService settings(path());
+    QWidget w;
+    settings.restoreWindow(w, s("Main"));
+    const DialogUnits du(w.font());
+    EXPECT_EQ(w.geometry(), QRect(du.x(3), du.y(5), du.x(200), du.y(100)));
+}
+
+// Units -> pixels -> units gives the same units everywhere, also left of and above the first screen,
+// so that a window saved and restored again and again never creeps.
+TEST(DialogUnitsRoundTrip, EveryUnitComesBackUnchanged) {
+    const DialogUnits du;
+    for (int n = -3000; n <= 3000; ++n) {
+        ASSERT_EQ(du.toX(du.x(n)), n);
+        ASSERT_EQ(du.toY(du.y(n)), n);
+    }
+    EXPECT_EQ(du.x(-20), -du.x(20));
+    EXPECT_EQ(du.toY(-du.y(7)), -7);
 }
 
 // Saving windows, a value and the index into a file, with whatever the service reports.
