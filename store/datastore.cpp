@@ -1,5 +1,6 @@
 #include "datastore_p.h"
 #include "schema.h"
+#include "search.h"
 #include "sqlutil.h"
 #include "upgrade.h"
 
@@ -52,6 +53,7 @@ DataStore::DataStore(Messenger& messenger, QString directory)
         m_impl->db = openConnection(QStringLiteral(":memory:"));
     }
     sql::registerCollation(m_impl->db);
+    search::registerFunctions(m_impl->db);
     sqlite3_busy_timeout(m_impl->db, m_impl->busyTimeoutMs);
     sql::exec(m_impl->db, QStringLiteral("PRAGMA main.journal_mode=DELETE"));
     sql::exec(m_impl->db, QStringLiteral("PRAGMA main.synchronous=FULL"));
@@ -120,6 +122,10 @@ Result DataStore::commit() {
         sql::exec(m_impl->db, QStringLiteral("ROLLBACK"));
         return Result::failure(ErrorCode::Other, QStringLiteral("the transaction was rolled back"));
     }
+    // The search index takes in the records written, in the same transaction. Should it fail, the
+    // records stay listed as changed and searches compare them directly.
+    for (int id : std::as_const(m_impl->written))
+        (void)search::catchUp(m_impl->db, static_cast<TableId>(id));
     const int rc = sql::exec(m_impl->db, QStringLiteral("COMMIT"));
     const QSet<int> written = std::exchange(m_impl->written, {});
     if (rc != SQLITE_OK) {

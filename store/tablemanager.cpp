@@ -2,6 +2,7 @@
 
 #include "datastore_p.h"
 #include "schema.h"
+#include "search.h"
 #include "sqlutil.h"
 #include "upgrade.h"
 
@@ -278,6 +279,10 @@ Result TableManager::open() {
         last = a.result;
         switch (a.outcome) {
         case Outcome::Opened:
+            // The search index is made or brought up to date where the file can be written; where it
+            // cannot, searches compare the records directly.
+            if (!readOnly && search::ensure(db, m_id).ok())
+                schema::markChecked(path);
             m_impl->open = true;
             m_impl->readOnly = readOnly;
             m_lastError = Result::success();

@@ -41,13 +41,57 @@ Result View::setFilter(const QString& expression) {
     return r;
 }
 
+Result View::setSearch(const Search& search) {
+    Result r = search::validate(m_table, search);
+    if (r.ok())
+        m_search = search;
+    return r;
+}
+
+Result View::setRelated(std::optional<RelatedCondition> condition) {
+    if (condition) {
+        const TableDef& here = tableDef(m_table);
+        const TableDef& other = tableDef(condition->table);
+        for (const QString& f : {condition->link, condition->field}) {
+            if (other.fieldIndex(f) < 0)
+                return Result::failure(ErrorCode::BadExpression, QStringLiteral("unknown field %1").arg(f));
+        }
+        if (here.fieldIndex(condition->thisField) < 0)
+            return Result::failure(ErrorCode::BadExpression,
+                                   QStringLiteral("unknown field %1").arg(condition->thisField));
+    }
+    m_related = std::move(condition);
+    return Result::success();
+}
+
 Result View::load(QVector<ViewRow>& rows) {
     rows.clear();
-    Result r = m_store.table(m_table).open();
-    if (r.ok() && m_join)
-        r = m_store.table(*m_join).open();
-    if (!r.ok())
-        return r;
+    QList<TableId> used{m_table};
+    if (m_join)
+        used << *m_join;
+    if (m_related)
+        used << m_related->table;
+    if (m_search.active()) {
+        for (const SearchPath& p : m_search.paths) {
+            for (const auto& link : p.links)
+                used << tableByPrefix(link.second)->id;
+        }
+    }
+    for (TableId id : used) {
+        Result r = m_store.table(id).open();
+        if (!r.ok())
+            return r;
+    }
+    Result r = read(rows, true);
+    // A search index that cannot be read does not keep the rows from being found: they are compared
+    // one by one instead.
+    if (!r.ok() && m_search.active())
+        r = read(rows, false);
+    return r;
+}
+
+Result View::read(QVector<ViewRow>& rows, bool useIndex) {
+    rows.clear();
 
     const TableDef& t = tableDef(m_table);
     QString text = QLatin1String("SELECT p.rowid, ") + sql::columnList(t, QStringLiteral("p"));
@@ -97,6 +141,32 @@ Result View::load(QVector<ViewRow>& rows) {
         where << m_filterSql;
         params += m_filterParams;
     }
+    sqlite3* db = m_store.connection();
+    if (m_search.active()) {
+        QString searchSql;
+        QVariantList searchParams;
+        const Result r = search::condition(db, m_table, QStringLiteral("p"), m_search, useIndex, searchSql,
+                                           searchParams);
+        if (!r.ok())
+            return r;
+        where << searchSql;
+        params += searchParams;
+    }
+    if (m_related) {
+        const TableDef& rt = tableDef(m_related->table);
+        const FieldDef& link = rt.fields.at(rt.fieldIndex(m_related->link));
+        const FieldDef& field = rt.fields.at(rt.fieldIndex(m_related->field));
+        const FieldDef& own = t.fields.at(t.fieldIndex(m_related->thisField));
+        const QString linkColumn = QLatin1String("r.") + sql::quoted(link.column());
+        Record probe(m_related->table);
+        probe.setValue(rt.fieldIndex(m_related->field), m_related->value);
+        where << QLatin1String(m_related->present ? "EXISTS" : "NOT EXISTS") + QLatin1String(" (SELECT 1 FROM ") +
+                     sql::tableRef(m_related->table) + QLatin1String(" AS r WHERE ") + linkColumn +
+                     QLatin1String(" = p.") + sql::quoted(own.column()) + QLatin1String(" AND ") + linkColumn +
+                     (link.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0")) +
+                     QLatin1String(" AND r.") + sql::quoted(field.column()) + QLatin1String(" = ?)");
+        params << probe.value(rt.fieldIndex(m_related->field));
+    }
     if (!where.isEmpty())
         text += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     text += QLatin1String(" ORDER BY ");
@@ -104,7 +174,6 @@ Result View::load(QVector<ViewRow>& rows) {
         text += sql::keyOrder(t, *key, QStringLiteral("p")) + QLatin1String(", ");
     text += QLatin1String("p.rowid");
 
-    sqlite3* db = m_store.connection();
     sql::Statement st(db, text);
     if (!st.ok())
         return sql::failure(db, st.prepareCode());

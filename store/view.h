@@ -5,11 +5,23 @@
 #include "datastore.h"
 #include "record.h"
 #include "result.h"
+#include "search.h"
 
 #include <QVector>
 #include <optional>
 
 namespace nm::store {
+
+// Rows that have (or, with `present` false, have not) a record in `table` whose `link` equals the row's
+// `thisField` and whose `field` equals `value`: recipes that use a food, through their ingredients.
+struct RelatedCondition {
+    TableId table;
+    QString link;
+    QString thisField;
+    QString field;
+    QVariant value;
+    bool present = true;
+};
 
 struct ViewRow {
     Record primary;
@@ -28,6 +40,11 @@ public:
     // Parsed into a tree over known field names; unknown fields or malformed text give BadExpression
     // with a text naming what was refused, and leave the previous filter in place.
     Result setFilter(const QString& expression);
+    // Rows in which the search's text occurs, case and accents ignored; an empty text clears. Refuses
+    // paths that do not lead to text fields, leaving the previous search in place.
+    Result setSearch(const Search& search);
+    const Search& search() const { return m_search; }
+    Result setRelated(std::optional<RelatedCondition> condition);
     void setKey(QString keyName);
     QString key() const { return m_key; }
 
@@ -35,6 +52,7 @@ public:
     Result load(QVector<ViewRow>& rows);
 
 private:
+    Result read(QVector<ViewRow>& rows, bool useIndex);
     struct Compiled;
     DataStore& m_store;
     TableId m_table;
@@ -45,6 +63,8 @@ private:
     QVariant m_rangeValue;
     QString m_filterSql;
     QVariantList m_filterParams;
+    Search m_search;
+    std::optional<RelatedCondition> m_related;
 };
 
 }  // namespace nm::store
