@@ -8,6 +8,7 @@
 #include "textinsert.h"
 
 #include "platform/dialogunits.h"
+#include "platform/findbar.h"
 #include "platform/resize.h"
 #include "platform/updateform.h"
 #include "resources/resourcepaths.h"
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -61,6 +63,10 @@ BrowseFood::BrowseFood(platform::Services& services, std::unique_ptr<platform::S
     setUpListControl();
     setUpResizing();
     setHelpTopic(helpTopic());
+    platform::FindBar& find = setUpFindBar();
+    setTabOrder(m_listView, find.field());
+    connect(&find, &platform::FindBar::textChanged, this, &BrowseFood::searchFor);
+    connect(&find, &platform::FindBar::closed, this, [this] { searchFor(QString()); });
 
     // The window opens with every rating and blood-type box ticked and OR unticked: "All", no filter.
     for (QCheckBox* box : {m_fa, m_fb, m_fab, m_fo, m_fbenefit, m_fneutral, m_favoid})
@@ -237,21 +243,36 @@ void BrowseFood::buildFilter() {
 
 void BrowseFood::applyFilter() {
     const FoodFilter f = buildFoodFilter(filterBoxes());
-    m_description = f.description;
+    m_filterDescription = f.description;
     m_expression = f.expression;
     // The builder writes only field names the view knows, so the view never refuses it.
     list().setFilter(m_expression);
+    showDescription();
+}
+
+void BrowseFood::showDescription() {
+    m_description = describeSearch(m_filterDescription, m_searchText);
     m_filteredBy->setText(m_description);
 }
 
 void BrowseFood::clearFilter() {
     for (QCheckBox* b : {m_fa, m_fb, m_fab, m_fo, m_fbenefit, m_fneutral, m_favoid, m_or})
         b->setChecked(false);
-    m_description = clearedFilterDescription();
+    m_filterDescription = clearedFilterDescription();
     m_expression.clear();
-    m_filteredBy->setText(m_description);
+    showDescription();
     list().setFilter(QString());
     list().refresh();
+}
+
+void BrowseFood::searchFor(const QString& text) {
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    // The search covers only fields of Food and Group, so the view never refuses it.
+    list().setSearch(foodSearch(text));
+    showDescription();
+    list().refresh(platform::Highlight::KeepRecordElseFirst);
 }
 
 void BrowseFood::tabChanged(int index) {

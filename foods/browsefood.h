@@ -40,6 +40,9 @@ public:
     void buildFilter();
     // "Clear filter": every box unticked, no filter, description "No Filter".
     void clearFilter();
+    // The find bar's text: the list narrowed to the foods containing it, together with the filter.
+    void searchFor(const QString& text);
+    QString searchText() const { return m_searchText; }
 
 signals:
     // "Print or Export List" was pressed: the list as shown, with filterDescription() as its subtitle.
@@ -51,6 +54,7 @@ protected:
 
 private:
     void applyFilter();
+    void showDescription();
     void buildControls();
     void setUpListControl();
     void setUpResizing();
@@ -90,8 +94,10 @@ private:
     static constexpr int kCachedRatings = 8;
     mutable int m_cellsMask = -1;
     mutable std::array<std::array<std::pair<platform::ListCell, platform::ListCell>, kCachedRatings>, 4> m_cells;
+    QString m_filterDescription; // the boxes' part of the description
     QString m_description;
     QString m_expression;
+    QString m_searchText;
 };
 
 // For the main frame: a new, independent food list on its own session.

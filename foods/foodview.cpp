@@ -41,6 +41,12 @@ FoodOrder foodOrderForTab(int tabIndex) {
     }
 }
 
+store::Search foodSearch(const QString& text) {
+    return {text,
+            {{{QStringLiteral("FOO:NAME"), QStringLiteral("FOO:NOTES")}, {}},
+             {{QStringLiteral("GRP:TYPE")}, {{QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP")}}}}};
+}
+
 std::array<int, 4> foodRatings(const store::Record& food) {
     const FoodFields& f = fields();
     std::array<int, 4> ratings{};

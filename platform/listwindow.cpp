@@ -1,6 +1,7 @@
 #include "listwindow.h"
 
 #include "dialogunits.h"
+#include "findbar.h"
 #include "focushighlight.h"
 #include "helpviewer.h"
 #include "messages.h"
@@ -107,6 +108,14 @@ void ListControl::setRange(const QString& field, const QVariant& value) {
 
 store::Result ListControl::setFilter(const QString& expression) {
     return m_storeView->setFilter(expression);
+}
+
+store::Result ListControl::setSearch(const store::Search& search) {
+    return m_storeView->setSearch(search);
+}
+
+store::Result ListControl::setRelated(std::optional<store::RelatedCondition> condition) {
+    return m_storeView->setRelated(std::move(condition));
 }
 
 void ListControl::setButtons(const ListButtons& buttons) {
@@ -217,7 +226,7 @@ void ListControl::load() {
 void ListControl::refresh(Highlight how) {
     const int position = currentRow();
     qint64 identity = -1;
-    if (how == Highlight::KeepRecord && position >= 0)
+    if ((how == Highlight::KeepRecord || how == Highlight::KeepRecordElseFirst) && position >= 0)
         identity = identityOf(m_model->row(position).record.primary);
     else if (how == Highlight::BufferRecord)
         identity = identityOf(m_session.store().buffer(m_table));
@@ -233,9 +242,11 @@ void ListControl::placeHighlight(Highlight how, qint64 identity, int position) {
         emit highlightChanged(-1);
         return;
     }
-    int row = (how == Highlight::KeepRecord || how == Highlight::BufferRecord) ? findRow(identity) : -1;
+    const bool byRecord =
+        how == Highlight::KeepRecord || how == Highlight::BufferRecord || how == Highlight::KeepRecordElseFirst;
+    int row = byRecord ? findRow(identity) : -1;
     if (row < 0)
-        row = how == Highlight::First ? 0 : qBound(0, position, count - 1);
+        row = (how == Highlight::First || how == Highlight::KeepRecordElseFirst) ? 0 : qBound(0, position, count - 1);
     setCurrentRow(row);
 }
 
@@ -566,6 +577,17 @@ ListControl& ListWindow::setUpList(TableId table, QTableView* view, const ListBu
     return *m_list;
 }
 
+FindBar& ListWindow::setUpFindBar() {
+    if (!m_findBar)
+        m_findBar = new FindBar(m_list->view(), this, &resizeRules());
+    return *m_findBar;
+}
+
+void ListWindow::showFind() {
+    if (m_findBar && m_list && !m_list->formOpen())
+        m_findBar->open();
+}
+
 ResizeRules& ListWindow::resizeRules() {
     if (!m_resize)
         m_resize = new ResizeRules(*this);
@@ -623,6 +645,12 @@ void ListWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ListWindow::keyPressEvent(QKeyEvent* event) {
+    // Inside the main frame its Edit menu takes Ctrl+F first; a window on its own answers it here.
+    if (m_findBar && event->matches(QKeySequence::Find)) {
+        showFind();
+        event->accept();
+        return;
+    }
     // Enter anywhere in the window presses its default button (Change, or Select when picking).
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_list) {

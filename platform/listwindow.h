@@ -35,6 +35,7 @@ class QTableView;
 
 namespace nm::platform {
 
+class FindBar;
 class FocusHighlight;
 class HelpLink;
 class ResizeRules;
@@ -55,7 +56,8 @@ struct ListButtons {
 };
 
 // Where the highlight goes after the rows were read again.
-enum class Highlight { KeepRecord, SamePosition, BufferRecord, First };
+// KeepRecordElseFirst: the same record when it is still listed, else the first row (a narrowed list).
+enum class Highlight { KeepRecord, SamePosition, BufferRecord, First, KeepRecordElseFirst };
 
 class ListControl : public QObject {
     Q_OBJECT
@@ -73,6 +75,8 @@ public:
     // Rows whose field equals the value; new records are primed with it. An empty field clears.
     void setRange(const QString& field, const QVariant& value);
     store::Result setFilter(const QString& expression);         // takes effect at the next refresh
+    store::Result setSearch(const store::Search& search);       // likewise
+    store::Result setRelated(std::optional<store::RelatedCondition> condition);
     void setButtons(const ListButtons& buttons);
     // Plain (None), picking (Select) or view-only (View); fixed while the list is open.
     void setMode(Request mode);
@@ -188,12 +192,19 @@ public:
     // Select and Close: end the window with their responses.
     void closeWithResponse(Response response);
 
+    // The find bar, for a window that has one (Ctrl+F, the frame's Edit menu); nullptr otherwise.
+    FindBar* findBar() const { return m_findBar; }
+    // Opens the find bar, unless the list's form is open.
+    void showFind();
+
 signals:
     void finished(nm::platform::Response response);
 
 protected:
     // For the window's constructor, once the controls stand at their design places.
     ListControl& setUpList(store::TableId table, QTableView* view, const ListButtons& buttons);
+    // A find bar under the list, after setUpList.
+    FindBar& setUpFindBar();
     void setHelpTopic(const QString& topic) { m_helpTopic = topic; }
     ResizeRules& resizeRules();
 
@@ -210,6 +221,7 @@ private:
     std::unique_ptr<ListControl> m_list;   // goes before the session it works on
     QString m_helpTopic;
     ResizeRules* m_resize = nullptr;
+    FindBar* m_findBar = nullptr;
     FocusHighlight* m_highlight = nullptr;
     HelpLink* m_help = nullptr;
     bool m_registered = false;

@@ -145,8 +145,8 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
     if (m_search.active()) {
         QString searchSql;
         QVariantList searchParams;
-        const Result r = search::condition(db, m_table, QStringLiteral("p"), m_search, useIndex, searchSql,
-                                           searchParams);
+        const Result r =
+            search::condition(db, m_table, QStringLiteral("p"), m_search, useIndex, searchSql, searchParams);
         if (!r.ok())
             return r;
         where << searchSql;
@@ -160,9 +160,10 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
         const QString linkColumn = QLatin1String("r.") + sql::quoted(link.column());
         Record probe(m_related->table);
         probe.setValue(rt.fieldIndex(m_related->field), m_related->value);
-        where << QLatin1String(m_related->present ? "EXISTS" : "NOT EXISTS") + QLatin1String(" (SELECT 1 FROM ") +
-                     sql::tableRef(m_related->table) + QLatin1String(" AS r WHERE ") + linkColumn +
-                     QLatin1String(" = p.") + sql::quoted(own.column()) + QLatin1String(" AND ") + linkColumn +
+        where << QLatin1String(m_related->present ? "EXISTS" : "NOT EXISTS") +
+                     QLatin1String(" (SELECT 1 FROM ") + sql::tableRef(m_related->table) +
+                     QLatin1String(" AS r WHERE ") + linkColumn + QLatin1String(" = p.") +
+                     sql::quoted(own.column()) + QLatin1String(" AND ") + linkColumn +
                      (link.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0")) +
                      QLatin1String(" AND r.") + sql::quoted(field.column()) + QLatin1String(" = ?)");
         params << probe.value(rt.fieldIndex(m_related->field));

@@ -7,8 +7,8 @@
 #include "result.h"
 #include "search.h"
 
-#include <QVector>
 #include <optional>
+#include <QVector>
 
 namespace nm::store {
 
@@ -25,7 +25,7 @@ struct RelatedCondition {
 
 struct ViewRow {
     Record primary;
-    std::optional<Record> joined;   // empty when the join found no record
+    std::optional<Record> joined; // empty when the join found no record
 };
 
 class View {
@@ -35,7 +35,7 @@ public:
     // Outer join: each row's joined record is the one of `other` whose `otherField` equals this row's
     // `thisField` (Food -> Group on FOO:KEYIDGROUP = GRP:KEYIDGROUP, RecepieIng -> Food).
     void setJoin(TableId other, QString thisField, QString otherField);
-    void setRange(QString field, QVariant value);   // rows whose field equals value; empty field clears
+    void setRange(QString field, QVariant value); // rows whose field equals value; empty field clears
     // Filter text such as "(FOO:BloodA = 4 OR FOO:BloodA = 1) AND FOO:BloodO = 2"; empty clears.
     // Parsed into a tree over known field names; unknown fields or malformed text give BadExpression
     // with a text naming what was refused, and leave the previous filter in place.
@@ -67,4 +67,4 @@ private:
     std::optional<RelatedCondition> m_related;
 };
 
-}  // namespace nm::store
+} // namespace nm::store
