@@ -44,7 +44,8 @@ FoodOrder foodOrderForTab(int tabIndex) {
 store::Search foodSearch(const QString& text) {
     return {text,
             {{{QStringLiteral("FOO:NAME"), QStringLiteral("FOO:NOTES")}, {}},
-             {{QStringLiteral("GRP:TYPE")}, {{QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP")}}}}};
+             {{QStringLiteral("GRP:TYPE")},
+              {{QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP")}}}}};
 }
 
 std::array<int, 4> foodRatings(const store::Record& food) {

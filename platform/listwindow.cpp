@@ -242,11 +242,13 @@ void ListControl::placeHighlight(Highlight how, qint64 identity, int position) {
         emit highlightChanged(-1);
         return;
     }
-    const bool byRecord =
-        how == Highlight::KeepRecord || how == Highlight::BufferRecord || how == Highlight::KeepRecordElseFirst;
+    const bool byRecord = how == Highlight::KeepRecord || how == Highlight::BufferRecord ||
+                          how == Highlight::KeepRecordElseFirst;
     int row = byRecord ? findRow(identity) : -1;
     if (row < 0)
-        row = (how == Highlight::First || how == Highlight::KeepRecordElseFirst) ? 0 : qBound(0, position, count - 1);
+        row = (how == Highlight::First || how == Highlight::KeepRecordElseFirst)
+                  ? 0
+                  : qBound(0, position, count - 1);
     setCurrentRow(row);
 }
 

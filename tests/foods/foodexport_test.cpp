@@ -6,9 +6,9 @@
 #include "foods/foodexport.h"
 #include "foods/foodrows.h"
 #include "platform/export/exportsetupdialog.h"
+#include "platform/export/exporttesthelpers.h"
 #include "platform/findbar.h"
 #include "platform/listmodel.h"
-#include "platform/export/exporttesthelpers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -294,8 +294,8 @@ TEST_F(FoodExportTest, SearchedListIsWrittenWithWhatWasSearchedInTheSecondTitle)
     const QString path = out.filePath(QStringLiteral("searched.csv"));
     const Outcome o = exportTo(*w, QStringLiteral("CSV file"), path);
     ASSERT_TRUE(o.finished && o.result.ok()) << o.result.text.toStdString();
-    EXPECT_EQ(parseCsv(readFile(path)), expectedRecords(QStringLiteral("Benefit, O; containing \"losos\""),
-                                                        {kBenefitOByGroup.at(1)}));
+    EXPECT_EQ(parseCsv(readFile(path)),
+              expectedRecords(QStringLiteral("Benefit, O; containing \"losos\""), {kBenefitOByGroup.at(1)}));
 }
 
 TEST_F(FoodExportTest, PrintPreviewShowsThePagesTitledAndNumbered) {
