@@ -4,10 +4,15 @@
 
 #include "foods/statustip.h"
 #include "platform/dialogunits.h"
+#include "platform/findbar.h"
 #include "platform/resize.h"
 #include "platform/updateform.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -19,7 +24,7 @@ using namespace platform;
 namespace {
 const QString kMethod = QStringLiteral("REC:METHOD");
 constexpr int kRatingShown = 7;
-}  // namespace
+} // namespace
 
 BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWidget* parent)
     : ListWindow(services, std::move(session), procedure(), parent) {
@@ -64,8 +69,8 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
     setMinimumSize(du.size(507, 302));
 
     const bool viewing = request() == Request::View;
-    ListButtons buttons{viewing ? nullptr : m_insert, viewing ? nullptr : m_change, viewing ? nullptr : m_delete,
-                        m_select, m_close};
+    ListButtons buttons{viewing ? nullptr : m_insert, viewing ? nullptr : m_change,
+                        viewing ? nullptr : m_delete, m_select, m_close};
     if (viewing) {
         m_insert->setEnabled(false);
         m_change->setEnabled(false);
@@ -94,12 +99,101 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
     for (QPushButton* btn : {m_insert, m_change, m_delete, m_select, m_close})
         rules.add({btn, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
 
+    buildFindBar();
     list.refresh(Highlight::First);
+}
+
+void BrRecepies::buildFindBar() {
+    FindBar& find = setUpFindBar();
+    setTabOrder(m_list, find.field());
+    auto* notAvoid = new QLabel(QStringLiteral("Not \"Avoid\" for:"));
+    notAvoid->setObjectName(QStringLiteral("STRINGNOTAVOID"));
+    find.addControl(notAvoid);
+    for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
+        auto* box = new QCheckBox(bloodTypeName(kColumnBloodTypes[i]));
+        box->setObjectName(QStringLiteral("NOTAVOID:") + bloodTypeName(kColumnBloodTypes[i]));
+        find.addControl(box);
+        connect(box, &QCheckBox::toggled, this, &BrRecepies::narrow);
+        m_notAvoid[i] = box;
+    }
+    m_foodUse = new QComboBox;
+    m_foodUse->setObjectName(QStringLiteral("FOODUSE"));
+    m_foodUse->addItems({QStringLiteral("Using"), QStringLiteral("Not using")});
+    find.addControl(m_foodUse);
+    m_food = new QComboBox;
+    m_food->setObjectName(QStringLiteral("FOODCHOICE"));
+    m_food->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_food->setMinimumContentsLength(12);
+    find.addControl(m_food, 1);
+    loadFoodChoices();
+
+    connect(&find, &FindBar::textChanged, this, &BrRecepies::narrow);
+    connect(m_foodUse, &QComboBox::currentIndexChanged, this, &BrRecepies::narrow);
+    connect(m_food, &QComboBox::currentIndexChanged, this, &BrRecepies::narrow);
+    connect(&find, &FindBar::closed, this, [this] {
+        // Escape undoes every way of narrowing at once, and the list is read once.
+        for (QCheckBox* box : m_notAvoid) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(false);
+        }
+        const QSignalBlocker quietUse(m_foodUse);
+        const QSignalBlocker quietFood(m_food);
+        m_foodUse->setCurrentIndex(0);
+        m_food->setCurrentIndex(0);
+        narrow();
+    });
+    // A recipe stored or deleted may bring in foods or leave them unused.
+    connect(&list(), &ListControl::updated, this, &BrRecepies::loadFoodChoices);
+}
+
+QCheckBox* BrRecepies::notAvoidBox(BloodType type) const {
+    for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
+        if (kColumnBloodTypes[i] == type)
+            return m_notAvoid[i];
+    }
+    return nullptr;
+}
+
+int BrRecepies::notAvoidMask() const {
+    int mask = 0;
+    for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
+        if (m_notAvoid[i]->isChecked())
+            mask |= bloodBit(kColumnBloodTypes[i]);
+    }
+    return mask;
+}
+
+void BrRecepies::loadFoodChoices() {
+    const qint32 chosen = m_food->currentData().toInt();
+    const QString chosenName = m_food->currentText();
+    QVector<FoodChoice> foods;
+    // A store that cannot be read has said why; the choice then offers only "(any food)".
+    (void)foodsInRecipes(session().store(), foods);
+    // The food chosen stays on offer while it is chosen, even when no recipe uses it any more.
+    if (chosen != 0 &&
+        std::none_of(foods.cbegin(), foods.cend(), [&](const FoodChoice& f) { return f.id == chosen; }))
+        foods.append({chosen, chosenName});
+    const QSignalBlocker quiet(m_food);
+    m_food->clear();
+    m_food->addItem(QStringLiteral("(any food)"), 0);
+    for (const FoodChoice& f : foods)
+        m_food->addItem(f.name, f.id);
+    m_food->setCurrentIndex(std::max(0, m_food->findData(chosen)));
+}
+
+void BrRecepies::narrow() {
+    ListControl& l = list();
+    // Fields, links and words of the program's own: the view refuses none of them.
+    (void)l.setSearch(recipeSearch(findBar()->text()));
+    (void)l.setFilter(notAvoidExpression(notAvoidMask()));
+    (void)l.setRelated(foodUseCondition(m_food->currentData().toInt(), m_foodUse->currentIndex() == 0));
+    l.refresh(Highlight::KeepRecordElseFirst);
 }
 
 void BrRecepies::showMethod(int row) {
     // The buffer holds the highlighted recipe; with no rows the box is empty.
-    m_method->setPlainText(row < 0 ? QString() : session().store().buffer(store::TableId::Recepie).text(kMethod));
+    m_method->setPlainText(row < 0 ? QString()
+                                   : session().store().buffer(store::TableId::Recepie).text(kMethod));
 }
 
 QWidget* createBrRecepies(Services& services, std::unique_ptr<Session> session) {
@@ -108,4 +202,4 @@ QWidget* createBrRecepies(Services& services, std::unique_ptr<Session> session) 
     return window;
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

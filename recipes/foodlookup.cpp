@@ -14,7 +14,7 @@ namespace {
 const QString kName = QStringLiteral("FOO:NAME");
 const QString kId = QStringLiteral("FOO:KEYIDFOOD");
 constexpr int kNameWidth = 60;
-}  // namespace
+} // namespace
 
 FoodLookup::FoodLookup(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
@@ -138,8 +138,8 @@ void FoodLookup::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier
-        && !view()->isVisible()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        !view()->isVisible()) {
         // Enter takes the entry as leaving the field would, then goes on to the form's OK.
         if (acceptEntry()) {
             event->accept();
@@ -158,4 +158,4 @@ void FoodLookup::focusOutEvent(QFocusEvent* event) {
         acceptEntry();
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

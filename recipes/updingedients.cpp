@@ -37,10 +37,11 @@ const QString kNotes = QStringLiteral("REI:NOTES");
 // The food's codes and the ingredient's copies, per blood type in the order O, A, B, AB.
 const QString kFoodCode[4] = {QStringLiteral("FOO:BLOODO"), QStringLiteral("FOO:BLOODA"),
                               QStringLiteral("FOO:BLOODB"), QStringLiteral("FOO:BLOODAB")};
-const QString kCopy[4] = {QStringLiteral("REI:BLOODO"), QStringLiteral("REI:BLOODA"), QStringLiteral("REI:BLOODB"),
-                          QStringLiteral("REI:BLOODAB")};
+const QString kCopy[4] = {QStringLiteral("REI:BLOODO"), QStringLiteral("REI:BLOODA"),
+                          QStringLiteral("REI:BLOODB"), QStringLiteral("REI:BLOODAB")};
 
-QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x, int y) {
+QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x,
+              int y) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->move(du.x(x), du.y(y));
@@ -54,7 +55,7 @@ void setTextColour(QLabel* l, std::int32_t value) {
     l->setPalette(p);
 }
 
-}  // namespace
+} // namespace
 
 UpdIngedients::UpdIngedients(Services& services, Session& session, QWidget* caller)
     : UpdateForm(services, session, procedure(), TableId::RecepieIng, caller) {
@@ -64,7 +65,9 @@ UpdIngedients::UpdIngedients(Services& services, Session& session, QWidget* call
     setControls(m_ok, m_cancel, m_actionMessage, m_lookup);
 
     // The lookup shows the ingredient's food; what it chooses goes into the buffer at once.
-    bind(m_lookup, kFoodId, [this](const Record& r) { m_lookup->showFood(r.integer(kFoodId)); }, nullptr, false);
+    bind(
+        m_lookup, kFoodId, [this](const Record& r) { m_lookup->showFood(r.integer(kFoodId)); }, nullptr,
+        false);
     bindDisplay(m_benefit, kBenefit, true);
     bindDisplay(m_avoid, kAvoid, true);
     bindDisplay(m_neutral, kNeutral, true);
@@ -173,7 +176,8 @@ void UpdIngedients::displayRecord(const Record& record) {
     UpdateForm::displayRecord(record);
     // The group name follows the food the lookup shows.
     const int index = m_lookup->current();
-    m_groupName->setText(index >= 0 ? m_lookup->food(index).text(QStringLiteral("FOO:GROUPNAME")) : QString());
+    m_groupName->setText(index >= 0 ? m_lookup->food(index).text(QStringLiteral("FOO:GROUPNAME"))
+                                    : QString());
 }
 
 void UpdIngedients::onChosen(int index) {
@@ -259,11 +263,12 @@ void UpdIngedients::addMissingFood(const QString& name) {
     st.buffer(TableId::Food).setText(QStringLiteral("FOO:NAME"), name);
     blockInput(true);
     QPointer<UpdIngedients> self(this);
-    m_foodCall = UpdateCall::start(session(), Request::Insert, UpdateForm::procedure<foods::MntFood>(services()),
-                                   this, [self](Response response) {
-                                       if (self)
-                                           self->foodFormEnded(response);
-                                   });
+    m_foodCall =
+        UpdateCall::start(session(), Request::Insert, UpdateForm::procedure<foods::MntFood>(services()), this,
+                          [self](Response response) {
+                              if (self)
+                                  self->foodFormEnded(response);
+                          });
 }
 
 void UpdIngedients::foodFormEnded(Response response) {
@@ -319,4 +324,4 @@ void UpdIngedients::closeEvent(QCloseEvent* event) {
     UpdateForm::closeEvent(event);
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

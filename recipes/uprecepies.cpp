@@ -29,13 +29,14 @@ namespace {
 const QString kRecipeId = QStringLiteral("REC:KEYIDRECEPIE");
 const QString kIngredientRecipe = QStringLiteral("REI:KEYIDRECEPIE");
 // Rating fields of the recipe and the ingredient's copied codes, per blood type O, A, B, AB.
-const QString kRate[4] = {QStringLiteral("REC:ORATE"), QStringLiteral("REC:ARATE"), QStringLiteral("REC:BRATE"),
-                          QStringLiteral("REC:ABRATE")};
-const QString kCopy[4] = {QStringLiteral("REI:BLOODO"), QStringLiteral("REI:BLOODA"), QStringLiteral("REI:BLOODB"),
-                          QStringLiteral("REI:BLOODAB")};
+const QString kRate[4] = {QStringLiteral("REC:ORATE"), QStringLiteral("REC:ARATE"),
+                          QStringLiteral("REC:BRATE"), QStringLiteral("REC:ABRATE")};
+const QString kCopy[4] = {QStringLiteral("REI:BLOODO"), QStringLiteral("REI:BLOODA"),
+                          QStringLiteral("REI:BLOODB"), QStringLiteral("REI:BLOODAB")};
 constexpr int kRatingShown = 7;
 
-QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x, int y) {
+QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x,
+              int y) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->move(du.x(x), du.y(y));
@@ -43,7 +44,7 @@ QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const
     return l;
 }
 
-}  // namespace
+} // namespace
 
 UpRecepies::UpRecepies(Services& services, Session& session, QWidget* caller)
     : UpdateForm(services, session, procedure(), TableId::Recepie, caller) {
@@ -59,7 +60,9 @@ UpRecepies::UpRecepies(Services& services, Session& session, QWidget* caller)
     for (BloodType t : kColumnBloodTypes) {
         QLabel* l = m_rating[index(t)];
         const QString field = kRate[index(t)];
-        bind(l, field, [l, field](const Record& r) { l->setText(r.text(field).left(kRatingShown)); }, nullptr, true);
+        bind(
+            l, field, [l, field](const Record& r) { l->setText(r.text(field).left(kRatingShown)); }, nullptr,
+            true);
     }
     bindText(m_method, QStringLiteral("REC:METHOD"), true);
 
@@ -152,7 +155,8 @@ void UpRecepies::buildControls() {
     rules->add({m_groupMain, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
     for (QWidget* w : std::initializer_list<QWidget*>{m_groupNamed, m_listing, m_groupMethod, m_method})
         rules->add({w, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepBottom, VSize::Fixed});
-    for (QWidget* w : std::initializer_list<QWidget*>{m_insert, m_change, m_delete, m_ok, m_cancel, m_actionMessage})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_insert, m_change, m_delete, m_ok, m_cancel, m_actionMessage})
         rules->add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
 }
 
@@ -247,4 +251,4 @@ void UpRecepies::onEnded(Response response) {
     buffer.clear();
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

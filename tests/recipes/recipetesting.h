@@ -21,6 +21,7 @@
 #include "store/tablemanager.h"
 #include "store/view.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +30,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "support/windowtest.h"
 
@@ -41,13 +41,15 @@ using platform::Answer;
 using platform::ScriptedMessages;
 using store::TableId;
 
-inline QString s(const char* text) { return QString::fromUtf8(text); }
+inline QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 struct StoredRecipe {
     qint32 id = 0;
     QString name;
     QString summary;
-    QStringList rates;   // A, B, AB, O
+    QStringList rates; // A, B, AB, O
     QString method;
 };
 
@@ -56,8 +58,8 @@ struct StoredIngredient {
     qint32 recipe = 0;
     qint32 food = 0;
     QString quantity;
-    QStringList texts;        // benefit, neutral, avoid
-    QList<int> copies;        // O, A, B, AB
+    QStringList texts; // benefit, neutral, avoid
+    QList<int> copies; // O, A, B, AB
 };
 
 class RecipeWindowTest : public nm::testing::WindowTestBase {
@@ -102,7 +104,8 @@ protected:
     }
 
     // An ingredient line as the ingredient form leaves it: the food's codes copied, the texts built.
-    qint32 storeIngredient(qint32 recipe, qint32 food, int o, int a, int b, int ab, const QString& quantity = {}) {
+    qint32 storeIngredient(qint32 recipe, qint32 food, int o, int a, int b, int ab,
+                           const QString& quantity = {}) {
         platform::Session writer(messages, dir.path());
         store::TableManager& table = writer.store().table(TableId::RecepieIng);
         EXPECT_TRUE(table.primeAutoInc().ok());
@@ -114,9 +117,9 @@ protected:
         r.setInteger(s("REI:BLOODA"), a);
         r.setInteger(s("REI:BLOODB"), b);
         r.setInteger(s("REI:BLOODAB"), ab);
-        const IngredientTexts texts = ingredientTexts(
-            {static_cast<std::uint8_t>(o), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
-             static_cast<std::uint8_t>(ab)});
+        const IngredientTexts texts =
+            ingredientTexts({static_cast<std::uint8_t>(o), static_cast<std::uint8_t>(a),
+                             static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(ab)});
         r.setText(s("REI:BENEFIT"), texts.benefit);
         r.setText(s("REI:NEUTRAL"), texts.neutral);
         r.setText(s("REI:AVOID"), texts.avoid);
@@ -132,8 +135,11 @@ protected:
         QVector<StoredRecipe> out;
         for (const store::ViewRow& row : rows) {
             const store::Record& r = row.primary;
-            out.append({r.integer(s("REC:KEYIDRECEPIE")), r.text(s("REC:NAME")), r.text(s("REC:SUMMARY")),
-                        {r.text(s("REC:ARATE")), r.text(s("REC:BRATE")), r.text(s("REC:ABRATE")), r.text(s("REC:ORATE"))},
+            out.append({r.integer(s("REC:KEYIDRECEPIE")),
+                        r.text(s("REC:NAME")),
+                        r.text(s("REC:SUMMARY")),
+                        {r.text(s("REC:ARATE")), r.text(s("REC:BRATE")), r.text(s("REC:ABRATE")),
+                         r.text(s("REC:ORATE"))},
                         r.text(s("REC:METHOD"))});
         }
         return out;
@@ -147,7 +153,9 @@ protected:
         QVector<StoredIngredient> out;
         for (const store::ViewRow& row : rows) {
             const store::Record& r = row.primary;
-            out.append({r.integer(s("REI:KEYIDING")), r.integer(s("REI:KEYIDRECEPIE")), r.integer(s("REI:KEYIDFOOD")),
+            out.append({r.integer(s("REI:KEYIDING")),
+                        r.integer(s("REI:KEYIDRECEPIE")),
+                        r.integer(s("REI:KEYIDFOOD")),
                         r.text(s("REI:QUANTITY")),
                         {r.text(s("REI:BENEFIT")), r.text(s("REI:NEUTRAL")), r.text(s("REI:AVOID"))},
                         {r.integer(s("REI:BLOODO")), r.integer(s("REI:BLOODA")), r.integer(s("REI:BLOODB")),
@@ -204,8 +212,7 @@ protected:
         return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
     }
     static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
-    template <class W>
-    static W* child(QWidget* w, const char* name) {
+    template <class W> static W* child(QWidget* w, const char* name) {
         W* c = w->findChild<W*>(QLatin1String(name));
         EXPECT_NE(c, nullptr) << name;
         return c;
@@ -234,10 +241,12 @@ protected:
     }
 };
 
-}  // namespace nm::recipes::testing
+} // namespace nm::recipes::testing
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& t, std::ostream* os) { *os << '"' << t.toStdString() << '"'; }
+inline void PrintTo(const QString& t, std::ostream* os) {
+    *os << '"' << t.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
 }

@@ -36,7 +36,9 @@ protected:
     }
 
     static QString selectedTail(UpdIngedients* g) { return g->lookup()->lineEdit()->selectedText(); }
-    qint32 ingredientFood() { return list->session().store().buffer(TableId::RecepieIng).integer(s("REI:KEYIDFOOD")); }
+    qint32 ingredientFood() {
+        return list->session().store().buffer(TableId::RecepieIng).integer(s("REI:KEYIDFOOD"));
+    }
 
     qint32 almond = 0, apple = 0, recipe = 0;
     std::unique_ptr<BrRecepies> list;
@@ -93,7 +95,7 @@ TEST_F(UpdIngedientsTest, LeavingWithAMissingNameAddsTheFoodAndSelectsIt) {
     EXPECT_EQ(m->request(), Request::Insert);
     EXPECT_EQ(m->actionMessage()->text(), s("Record will be Added"));
     EXPECT_EQ(child<QLineEdit>(m, "FOO:NAME")->text(), s("Quince"));
-    EXPECT_TRUE(messages.entries().isEmpty());   // no confirmation first
+    EXPECT_TRUE(messages.entries().isEmpty()); // no confirmation first
     // While the food item form is open the ingredient form takes no input.
     EXPECT_FALSE(g->okButton()->isEnabled());
 
@@ -122,7 +124,7 @@ TEST_F(UpdIngedientsTest, LeavingWithAMissingNameAddsTheFoodAndSelectsIt) {
     click(g->cancelButton());
     ASSERT_TRUE(g->hasEnded());
     const QVector<StoredIngredient> lines = storedIngredients();
-    ASSERT_EQ(lines.size(), 1);   // the number reserved for the next, untouched line was given back
+    ASSERT_EQ(lines.size(), 1); // the number reserved for the next, untouched line was given back
     EXPECT_EQ(lines.first().food, quince);
     EXPECT_EQ(lines.first().recipe, recipe);
     EXPECT_EQ(lines.first().texts, (QStringList{s("O"), QString(), s("AB")}));
@@ -254,4 +256,4 @@ TEST_F(UpdIngedientsTest, CtrlHOffersThePreviousLinesQuantityAndNotesInABatch) {
     EXPECT_EQ(form->ingredients().currentRow(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -58,7 +58,7 @@ TEST_F(UpRecepiesTest, ARecipeBuiltFromThreeIngredientsShowsItsRatingsAndStoresT
     EXPECT_EQ(g->windowTitle(), s("Update Ingredients...  (Select a food or add a new one)"));
     addIngredient(g, s("c"), s("1 lb"));
     addIngredient(g, s("w"), s("a handful"));
-    EXPECT_EQ(g->groupName()->text(), QString());   // the next, empty ingredient has no food
+    EXPECT_EQ(g->groupName()->text(), QString()); // the next, empty ingredient has no food
     click(g->cancelButton());
     EXPECT_TRUE(messages.entries().isEmpty());
     ASSERT_FALSE(f->ingredients().formOpen());
@@ -146,7 +146,8 @@ TEST_F(UpRecepiesTest, DeletingTheOnlyAvoidIngredientRaisesTheRatingOnReturn) {
 
     click(f->okButton());
     ASSERT_TRUE(f->hasEnded());
-    EXPECT_EQ(storedRecipes().first().rates, (QStringList{s("Benefit"), s("Benefit"), s("Benefit"), s("Benefit")}));
+    EXPECT_EQ(storedRecipes().first().rates,
+              (QStringList{s("Benefit"), s("Benefit"), s("Benefit"), s("Benefit")}));
 }
 
 TEST_F(UpRecepiesTest, ChangingAnIngredientToABetterFoodRaisesTheRating) {
@@ -169,7 +170,7 @@ TEST_F(UpRecepiesTest, ChangingAnIngredientToABetterFoodRaisesTheRating) {
     typeFood(g, s("car"));
     EXPECT_EQ(g->benefitText()->text(), s("O, B"));
     EXPECT_EQ(g->neutralText()->text(), s("A"));
-    EXPECT_EQ(g->avoidText()->text(), QString());   // AB is N/A for carrots: named in no text
+    EXPECT_EQ(g->avoidText()->text(), QString()); // AB is N/A for carrots: named in no text
     click(g->okButton());
     ASSERT_TRUE(g->hasEnded());
     EXPECT_EQ(ratingsShown(f), (QStringList{s("Neutral"), s("Benefit"), QString(), s("Benefit")}));
@@ -189,7 +190,8 @@ TEST_F(UpRecepiesTest, OpeningRecomputesStaleWordsAndCountsTheRecipeAsChanged) {
     messages.script({Answer::Yes});
     click(f->cancelButton());
     EXPECT_EQ(messages.titles(), (QStringList{s("Save Record")}));
-    EXPECT_EQ(storedRecipes().first().rates, (QStringList{s("Benefit"), s("Benefit"), s("Benefit"), s("Benefit")}));
+    EXPECT_EQ(storedRecipes().first().rates,
+              (QStringList{s("Benefit"), s("Benefit"), s("Benefit"), s("Benefit")}));
 }
 
 TEST_F(UpRecepiesTest, AnIngredientWhoseFoodWasDeletedIsStillListedWithoutAName) {
@@ -253,8 +255,9 @@ TEST_F(UpRecepiesTest, AViewRequestShowsRecomputedRatingsAndCallsNoIngredientFor
     session->store().relation(TableId::Recepie).open();
     ASSERT_TRUE(session->store().table(TableId::Recepie).fetch(s("REC:KEYID"), {recipe}).ok());
     platform::Response answer = platform::Response::None;
-    auto call = platform::UpdateCall::start(*session, Request::View, platform::UpdateForm::procedure<UpRecepies>(services),
-                                            nullptr, [&answer](platform::Response r) { answer = r; });
+    auto call = platform::UpdateCall::start(*session, Request::View,
+                                            platform::UpdateForm::procedure<UpRecepies>(services), nullptr,
+                                            [&answer](platform::Response r) { answer = r; });
     auto* f = qobject_cast<UpRecepies*>(call->form());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->actionMessage()->text(), s("View Record"));
@@ -291,4 +294,4 @@ TEST_F(UpRecepiesTest, ResizingMovesTheListsDownAndWidensThemWhileTheNameFieldsS
     click(f->cancelButton());
 }
 
-}  // namespace
+} // namespace
