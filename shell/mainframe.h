@@ -21,6 +21,7 @@ class QTimer;
 
 namespace nm::platform {
 class HelpLink;
+class ListWindow;
 }
 
 namespace nm::shell {
@@ -73,6 +74,7 @@ private:
     void buildStatusBar();
     void fillWindowMenu();
     void hideToTray();
+    platform::ListWindow* activeFindableList() const;
 
     platform::Services& m_services;
     platform::Session& m_session;
@@ -85,6 +87,7 @@ private:
 
     QMdiArea* m_mdi = nullptr;
     QMenu* m_windowMenu = nullptr;
+    QAction* m_find = nullptr;
     QLabel* m_dateZone = nullptr;
     QLabel* m_timeZone = nullptr;
     QTimer* m_clockTimer = nullptr;
