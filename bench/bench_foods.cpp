@@ -14,12 +14,12 @@
 #include "store/tablemanager.h"
 #include "store/view.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
@@ -60,7 +60,8 @@ Quiet& messages() {
     return q;
 }
 
-const char* kSyllables[] = {"ba", "ko", "ri", "men", "sa", "tu", "le", "vo", "qui", "na", "do", "pe", "zi", "ma"};
+const char* kSyllables[] = {"ba", "ko",  "ri", "men", "sa", "tu", "le",
+                            "vo", "qui", "na", "do",  "pe", "zi", "ma"};
 const int kRatings[] = {4, 2, 1, 0};
 
 QString foodName(quint32 n) {
@@ -88,26 +89,28 @@ QTemporaryDir& dataDir() {
     st.begin();
     for (int g = 1; g <= kGroups; ++g) {
         groups.buffer().clear();
-        groups.buffer().setInteger(QStringLiteral("GRP:KEYIDGROUP"), g);
-        groups.buffer().setText(QStringLiteral("GRP:TYPE"), QStringLiteral("Group %1").arg(g));
+        groups.buffer().setInteger(store::fields::Group::KEYIDGROUP, g);
+        groups.buffer().setText(store::fields::Group::TYPE, QStringLiteral("Group %1").arg(g));
         groups.insert();
     }
     for (int i = 0; i < kFoods; ++i) {
         const auto u = static_cast<quint32>(i) * 2654435761u;
         store::Record& r = food.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("FOO:KEYIDFOOD"), i + 1);
-        r.setText(QStringLiteral("FOO:NAME"), foodName(u));
+        r.setInteger(store::fields::Food::KEYIDFOOD, i + 1);
+        r.setText(store::fields::Food::NAME, foodName(u));
         // One food in forty has no group: the outer join keeps it.
         const int group = (u >> 11) % 40 == 0 ? 0 : static_cast<int>(u % kGroups) + 1;
-        r.setInteger(QStringLiteral("FOO:KEYIDGROUP"), group);
-        r.setText(QStringLiteral("FOO:GROUPNAME"), group ? QStringLiteral("Group %1").arg(group) : QString());
-        r.setInteger(QStringLiteral("FOO:BLOODO"), kRatings[(u >> 3) % 4]);
-        r.setInteger(QStringLiteral("FOO:BLOODA"), kRatings[(u >> 5) % 4]);
-        r.setInteger(QStringLiteral("FOO:BLOODB"), kRatings[(u >> 7) % 4]);
-        r.setInteger(QStringLiteral("FOO:BLOODAB"), kRatings[(u >> 9) % 4]);
-        r.setText(QStringLiteral("FOO:NOTES"),
-                  QStringLiteral("Type A: keep cool and dry\r\nType O: best eaten fresh; pairs well with rice %1").arg(i));
+        r.setInteger(store::fields::Food::KEYIDGROUP, group);
+        r.setText(store::fields::Food::GROUPNAME, group ? QStringLiteral("Group %1").arg(group) : QString());
+        r.setInteger(store::fields::Food::BLOODO, kRatings[(u >> 3) % 4]);
+        r.setInteger(store::fields::Food::BLOODA, kRatings[(u >> 5) % 4]);
+        r.setInteger(store::fields::Food::BLOODB, kRatings[(u >> 7) % 4]);
+        r.setInteger(store::fields::Food::BLOODAB, kRatings[(u >> 9) % 4]);
+        r.setText(
+            store::fields::Food::NOTES,
+            QStringLiteral("Type A: keep cool and dry\r\nType O: best eaten fresh; pairs well with rice %1")
+                .arg(i));
         food.insert();
     }
     st.commit();
@@ -121,15 +124,14 @@ platform::Services& services() {
 }
 
 std::unique_ptr<foods::BrowseFood> openList() {
-    auto w = std::make_unique<foods::BrowseFood>(services(), std::make_unique<platform::Session>(messages(),
-                                                                                                 dataDir().path()));
+    auto w = std::make_unique<foods::BrowseFood>(
+        services(), std::make_unique<platform::Session>(messages(), dataDir().path()));
     w->show();
     QApplication::processEvents();
     return w;
 }
 
-template <class W>
-W* child(QWidget& w, const char* name) {
+template <class W> W* child(QWidget& w, const char* name) {
     return w.findChild<W*>(QLatin1String(name));
 }
 
@@ -161,7 +163,7 @@ void BareViewRead(benchmark::State& state, bool filtered) {
 void BareViewReadNoJoin(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
     session.store().relation(TableId::Food).open();
-    store::View view(session.store(), TableId::Food, QStringLiteral("FOO:KEYNAME"));
+    store::View view(session.store(), TableId::Food, store::keys::Food::KEYNAME);
     view.setFilter(QString::fromUtf8(kFilter));
     qsizetype count = 0;
     for (auto _ : state) {
@@ -177,8 +179,8 @@ void BareViewReadNoJoin(benchmark::State& state) {
 void BareViewReadAlone(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
     session.store().relation(TableId::Food).open();
-    store::View view(session.store(), TableId::Food, QStringLiteral("FOO:KEYNAME"));
-    view.setJoin(TableId::Group, QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP"));
+    store::View view(session.store(), TableId::Food, store::keys::Food::KEYNAME);
+    view.setJoin(store::fields::Food::KEYIDGROUP, store::fields::Group::KEYIDGROUP);
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
@@ -241,7 +243,7 @@ void ratio(const RatioReporter& r, const std::string& a, const std::string& b, c
                     xc->second / yc->second, goal);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(BareViewRead, Filtered, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareViewReadNoJoin)->Unit(benchmark::kMillisecond);

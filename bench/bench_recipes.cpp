@@ -18,10 +18,10 @@
 #include "store/tablemanager.h"
 #include "store/view.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
@@ -36,7 +36,7 @@ namespace {
 constexpr int kFoods = 2000;
 constexpr int kRecipes = 10;
 constexpr int kLines = 500;
-constexpr int kTargetRecipe = 5;   // the recipe opened, in the middle of the file
+constexpr int kTargetRecipe = 5; // the recipe opened, in the middle of the file
 const int kRatings[] = {4, 2, 1, 0};
 
 class Quiet : public platform::MessageService {
@@ -95,12 +95,13 @@ QTemporaryDir& dataDir() {
         const BloodCodes c = codesOf(u);
         store::Record& r = food.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("FOO:KEYIDFOOD"), i + 1);
-        r.setText(QStringLiteral("FOO:NAME"), QStringLiteral("Food %1").arg(u % 100000, 5, 10, QLatin1Char('0')));
-        r.setInteger(QStringLiteral("FOO:BLOODO"), c[0]);
-        r.setInteger(QStringLiteral("FOO:BLOODA"), c[1]);
-        r.setInteger(QStringLiteral("FOO:BLOODB"), c[2]);
-        r.setInteger(QStringLiteral("FOO:BLOODAB"), c[3]);
+        r.setInteger(store::fields::Food::KEYIDFOOD, i + 1);
+        r.setText(store::fields::Food::NAME,
+                  QStringLiteral("Food %1").arg(u % 100000, 5, 10, QLatin1Char('0')));
+        r.setInteger(store::fields::Food::BLOODO, c[0]);
+        r.setInteger(store::fields::Food::BLOODA, c[1]);
+        r.setInteger(store::fields::Food::BLOODB, c[2]);
+        r.setInteger(store::fields::Food::BLOODAB, c[3]);
         food.insert();
     }
     int lineId = 0;
@@ -113,29 +114,29 @@ QTemporaryDir& dataDir() {
             fold.fold(c);
             store::Record& r = line.buffer();
             r.clear();
-            r.setInteger(QStringLiteral("REI:KEYIDING"), ++lineId);
-            r.setInteger(QStringLiteral("REI:KEYIDRECEPIE"), rec);
-            r.setInteger(QStringLiteral("REI:KEYIDFOOD"), foodId);
-            r.setText(QStringLiteral("REI:QUANTITY"), QStringLiteral("%1 g").arg(n * 5));
-            r.setText(QStringLiteral("REI:NOTES"), QStringLiteral("finely chopped"));
-            r.setText(QStringLiteral("REI:BENEFIT"), t.benefit);
-            r.setText(QStringLiteral("REI:NEUTRAL"), t.neutral);
-            r.setText(QStringLiteral("REI:AVOID"), t.avoid);
-            r.setInteger(QStringLiteral("REI:BLOODO"), c[0]);
-            r.setInteger(QStringLiteral("REI:BLOODA"), c[1]);
-            r.setInteger(QStringLiteral("REI:BLOODB"), c[2]);
-            r.setInteger(QStringLiteral("REI:BLOODAB"), c[3]);
+            r.setInteger(store::fields::RecepieIng::KEYIDING, ++lineId);
+            r.setInteger(store::fields::RecepieIng::KEYIDRECEPIE, rec);
+            r.setInteger(store::fields::RecepieIng::KEYIDFOOD, foodId);
+            r.setText(store::fields::RecepieIng::QUANTITY, QStringLiteral("%1 g").arg(n * 5));
+            r.setText(store::fields::RecepieIng::NOTES, QStringLiteral("finely chopped"));
+            r.setText(store::fields::RecepieIng::BENEFIT, t.benefit);
+            r.setText(store::fields::RecepieIng::NEUTRAL, t.neutral);
+            r.setText(store::fields::RecepieIng::AVOID, t.avoid);
+            r.setInteger(store::fields::RecepieIng::BLOODO, c[0]);
+            r.setInteger(store::fields::RecepieIng::BLOODA, c[1]);
+            r.setInteger(store::fields::RecepieIng::BLOODB, c[2]);
+            r.setInteger(store::fields::RecepieIng::BLOODAB, c[3]);
             line.insert();
         }
         store::Record& r = recipe.buffer();
         r.clear();
-        r.setInteger(QStringLiteral("REC:KEYIDRECEPIE"), rec);
-        r.setText(QStringLiteral("REC:NAME"), QStringLiteral("Recipe %1").arg(rec));
-        r.setText(QStringLiteral("REC:ORATE"), fold.word(BloodType::O));
-        r.setText(QStringLiteral("REC:ARATE"), fold.word(BloodType::A));
-        r.setText(QStringLiteral("REC:BRATE"), fold.word(BloodType::B));
-        r.setText(QStringLiteral("REC:ABRATE"), fold.word(BloodType::AB));
-        r.setText(QStringLiteral("REC:METHOD"), QStringLiteral("Mix everything."));
+        r.setInteger(store::fields::Recepie::KEYIDRECEPIE, rec);
+        r.setText(store::fields::Recepie::NAME, QStringLiteral("Recipe %1").arg(rec));
+        r.setText(store::fields::Recepie::ORATE, fold.word(BloodType::O));
+        r.setText(store::fields::Recepie::ARATE, fold.word(BloodType::A));
+        r.setText(store::fields::Recepie::BRATE, fold.word(BloodType::B));
+        r.setText(store::fields::Recepie::ABRATE, fold.word(BloodType::AB));
+        r.setText(store::fields::Recepie::METHOD, QStringLiteral("Mix everything."));
         recipe.insert();
     }
     st.commit();
@@ -146,9 +147,9 @@ QTemporaryDir& dataDir() {
 void BareViewRead(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
     session.store().relation(TableId::RecepieIng).open();
-    store::View view(session.store(), TableId::RecepieIng, QStringLiteral("REI:KEYRECEPIE"));
-    view.setJoin(TableId::Food, QStringLiteral("REI:KEYIDFOOD"), QStringLiteral("FOO:KEYIDFOOD"));
-    view.setRange(QStringLiteral("REI:KEYIDRECEPIE"), kTargetRecipe);
+    store::View view(session.store(), TableId::RecepieIng, store::keys::RecepieIng::KEYRECEPIE);
+    view.setJoin(store::fields::RecepieIng::KEYIDFOOD, store::fields::Food::KEYIDFOOD);
+    view.setRange(store::fields::RecepieIng::KEYIDRECEPIE, kTargetRecipe);
     QVector<store::ViewRow> rows;
     for (auto _ : state) {
         view.load(rows);
@@ -165,11 +166,11 @@ struct OpenForm {
 
     bool open() {
         session.store().relation(TableId::Recepie).open();
-        if (!session.store().table(TableId::Recepie).fetch(QStringLiteral("REC:KEYID"), {kTargetRecipe}).ok())
+        if (!session.store().table(TableId::Recepie).fetch(store::keys::Recepie::KEYID, {kTargetRecipe}).ok())
             return false;
         call = platform::UpdateCall::start(session, platform::Request::Change,
-                                           platform::UpdateForm::procedure<recipes::UpRecepies>(services()), nullptr,
-                                           [](platform::Response) {});
+                                           platform::UpdateForm::procedure<recipes::UpRecepies>(services()),
+                                           nullptr, [](platform::Response) {});
         form = qobject_cast<recipes::UpRecepies*>(call->form());
         return form != nullptr;
     }
@@ -267,7 +268,7 @@ void ratio(const RatioReporter& r, const std::string& a, const std::string& b) {
                     xc->second / yc->second);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BareViewRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFillOnOpening)->Unit(benchmark::kMillisecond);

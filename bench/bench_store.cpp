@@ -65,14 +65,14 @@ const int kRatings[] = {4, 2, 1, 0};
 
 void fillFood(Record& r, int i) {
     const auto u = static_cast<quint32>(i) * 2654435761u;
-    r.setText(QStringLiteral("FOO:NAME"), foodName(u));
-    r.setInteger(QStringLiteral("FOO:KEYIDGROUP"), static_cast<int>(u % 20) + 1);
-    r.setInteger(QStringLiteral("FOO:BLOODO"), kRatings[(u >> 3) % 4]);
-    r.setInteger(QStringLiteral("FOO:BLOODA"), kRatings[(u >> 5) % 4]);
-    r.setInteger(QStringLiteral("FOO:BLOODB"), kRatings[(u >> 7) % 4]);
-    r.setInteger(QStringLiteral("FOO:BLOODAB"), kRatings[(u >> 9) % 4]);
-    r.setText(QStringLiteral("FOO:GROUPNAME"), QStringLiteral("Group %1").arg(u % 20 + 1));
-    r.setText(QStringLiteral("FOO:NOTES"),
+    r.setText(fields::Food::NAME, foodName(u));
+    r.setInteger(fields::Food::KEYIDGROUP, static_cast<int>(u % 20) + 1);
+    r.setInteger(fields::Food::BLOODO, kRatings[(u >> 3) % 4]);
+    r.setInteger(fields::Food::BLOODA, kRatings[(u >> 5) % 4]);
+    r.setInteger(fields::Food::BLOODB, kRatings[(u >> 7) % 4]);
+    r.setInteger(fields::Food::BLOODAB, kRatings[(u >> 9) % 4]);
+    r.setText(fields::Food::GROUPNAME, QStringLiteral("Group %1").arg(u % 20 + 1));
+    r.setText(fields::Food::NOTES,
               QStringLiteral("Notes on food %1: keep cool and dry, best eaten fresh; pairs well with rice.")
                   .arg(i));
 }
@@ -100,7 +100,7 @@ QTemporaryDir& foodDir() {
 void FoodViewLoad(benchmark::State& state) {
     DataStore st(messenger(), foodDir().path());
     st.table(TableId::Food).open();
-    View view(st, TableId::Food, QStringLiteral("FOO:KEYNAME"));
+    View view(st, TableId::Food, keys::Food::KEYNAME);
     view.setFilter(QString::fromUtf8(kFilter));
     QVector<ViewRow> rows;
     for (auto _ : state) {

@@ -33,6 +33,7 @@ using platform::ListCell;
 using platform::ListColumn;
 using platform::VPos;
 using platform::VSize;
+namespace fields = store::fields;
 
 namespace {
 
@@ -45,16 +46,16 @@ const QString kOrStatus =
 const QString kOrTip =
     QStringLiteral("Do not select OR if you only want to see foods\nthat have selected effect in both lists");
 
-template <class W>
-W* make(QWidget* parent, const QString& name) {
+template <class W> W* make(QWidget* parent, const QString& name) {
     auto* w = new W(parent);
     w->setObjectName(name);
     return w;
 }
 
-}  // namespace
+} // namespace
 
-BrowseFood::BrowseFood(platform::Services& services, std::unique_ptr<platform::Session> session, QWidget* parent)
+BrowseFood::BrowseFood(platform::Services& services, std::unique_ptr<platform::Session> session,
+                       QWidget* parent)
     : platform::ListWindow(services, std::move(session), procedure(), parent) {
     m_icons[int(RatingIcon::Cancel)] = QIcon(res::avoidIcon());
     m_icons[int(RatingIcon::Ok)] = QIcon(res::benefitIcon());
@@ -122,14 +123,15 @@ void BrowseFood::buildControls() {
     place(m_groupNotes, 8, 202, 492, 69);
 
     m_listView = make<QTableView>(this, QStringLiteral("LIST"));
-    m_listView->setTextElideMode(Qt::ElideNone);   // a narrow column cuts its text, as the list always has
+    m_listView->setTextElideMode(Qt::ElideNone); // a narrow column cuts its text, as the list always has
     place(m_listView, 16, 68, 477, 120);
     StatusTipOnFocus::install(m_listView, QStringLiteral("Browsing Records"));
 
     m_fbenefit = box(QStringLiteral("LOC:FBENEFIT"), QStringLiteral("Benefit"), 14, 20);
     m_fneutral = box(QStringLiteral("LOC:FNEUTRAL"), QStringLiteral("Neutral"), 60, 20);
     m_favoid = box(QStringLiteral("LOC:FAVOID"), QStringLiteral("Avoid"), 104, 20);
-    m_clearFilter = button(QStringLiteral("BUTTONCLEARFILTER"), QStringLiteral("Clear filter"), 450, 18, 50, 14);
+    m_clearFilter =
+        button(QStringLiteral("BUTTONCLEARFILTER"), QStringLiteral("Clear filter"), 450, 18, 50, 14);
     m_fa = box(QStringLiteral("LOC:FA"), QStringLiteral("A"), 204, 44);
     m_fb = box(QStringLiteral("LOC:FB"), QStringLiteral("B"), 256, 44);
     m_fab = box(QStringLiteral("LOC:FAB"), QStringLiteral("AB"), 306, 44);
@@ -152,7 +154,7 @@ void BrowseFood::buildControls() {
     m_search->setStyleSheet(QStringLiteral("color: #FF0000;"));
     place(m_search, 372, 20, 65, 10);
 
-    m_notes = make<QPlainTextEdit>(this, QStringLiteral("FOO:NOTES"));
+    m_notes = make<QPlainTextEdit>(this, fields::Food::NOTES.name());
     place(m_notes, 18, 212, 476, 53);
 
     m_insert = button(QStringLiteral("INSERT"), QStringLiteral("&Add"), 7, 278, 50, 14);
@@ -166,10 +168,10 @@ void BrowseFood::buildControls() {
     // The list lies over the sheet.
     m_listView->raise();
 
-    QWidget* order[] = {m_listView, m_groupFilter, m_fbenefit, m_fneutral, m_favoid, m_clearFilter,
-                        m_groupBlood, m_fa, m_fb, m_fab, m_fo, m_or, m_filteredBy, m_stringSearch, m_search,
-                        m_sheet, m_groupNotes, m_notes, m_insert, m_change, m_delete, m_select, m_close,
-                        m_export};
+    QWidget* order[] = {m_listView,   m_groupFilter,  m_fbenefit, m_fneutral, m_favoid,     m_clearFilter,
+                        m_groupBlood, m_fa,           m_fb,       m_fab,      m_fo,         m_or,
+                        m_filteredBy, m_stringSearch, m_search,   m_sheet,    m_groupNotes, m_notes,
+                        m_insert,     m_change,       m_delete,   m_select,   m_close,      m_export};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -186,16 +188,17 @@ void BrowseFood::setUpListControl() {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     QVector<ListColumn> columns;
-    columns.append({QStringLiteral("Name"), QStringLiteral("FOO:NAME"), 160, kNameShown, left, left});
+    columns.append({QStringLiteral("Name"), fields::Food::NAME, 160, kNameShown, left, left});
     for (BloodType type : kColumnBloodTypes) {
-        columns.append({QString(), QString(), 12, 3, left, left});
-        columns.append({bloodTypeName(type), QString(), 40, 10, left, centred});
+        columns.append({QString(), std::nullopt, 12, 3, left, left});
+        columns.append({bloodTypeName(type), std::nullopt, 40, 10, left, centred});
     }
-    columns.append({QStringLiteral("Food Group"), QStringLiteral("GRP:TYPE"), 80, kGroupShown, left, left});
+    columns.append({QStringLiteral("Food Group"), fields::Group::TYPE, 80, kGroupShown, left, left});
     l.setColumns(columns);
-    l.setJoin(store::TableId::Group, QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP"));
+    l.setJoin(fields::Food::KEYIDGROUP, fields::Group::KEYIDGROUP);
     for (FoodOrder order : {FoodOrder::ByName, FoodOrder::ByGroup, FoodOrder::Other})
-        l.addSortOrder({foodOrderKey(order), foodOrderSearchField(order), platform::LocatorKind::Incremental});
+        l.addSortOrder(
+            {foodOrderKey(order), foodOrderSearchField(order), platform::LocatorKind::Incremental});
     l.setRowFormatter([this](const store::ViewRow& row, QVector<ListCell>& cells) { formatRow(row, cells); });
     l.setLocatorDisplay(m_search);
     l.setHighlightColours(colourFromValue(kBlack), colourFromValue(kSilver));
@@ -213,8 +216,9 @@ void BrowseFood::setUpResizing() {
         rules.add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
     for (QWidget* w : {m_insert, m_change, m_delete, m_select, m_close, m_export})
         rules.add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
-    for (QWidget* w : {static_cast<QWidget*>(m_filteredBy), static_cast<QWidget*>(m_groupBlood),
-                       static_cast<QWidget*>(m_fa), static_cast<QWidget*>(m_fb), static_cast<QWidget*>(m_fab)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_filteredBy), static_cast<QWidget*>(m_groupBlood),
+          static_cast<QWidget*>(m_fa), static_cast<QWidget*>(m_fb), static_cast<QWidget*>(m_fab)})
         rules.add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepTop, VSize::Fixed});
 }
 
@@ -295,8 +299,9 @@ void BrowseFood::formatRow(const store::ViewRow& row, QVector<ListCell>& cells) 
     }
     for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
         const int rating = ratings[i];
-        const auto& c = rating >= 0 && rating < kCachedRatings ? m_cells[i][std::size_t(rating)]
-                                                               : ratingCells(kColumnBloodTypes[i], rating, mask);
+        const auto& c = rating >= 0 && rating < kCachedRatings
+                            ? m_cells[i][std::size_t(rating)]
+                            : ratingCells(kColumnBloodTypes[i], rating, mask);
         cells[kTickColumn[i]] = c.first;
         cells[kDescColumn[i]] = c.second;
     }
@@ -327,8 +332,8 @@ void BrowseFood::showNotes(int row) {
     // the row highlighted before.
     if (!list().model().row(row).record.joined)
         session().store().buffer(store::TableId::Group).clear();
-    m_notes->setPlainText(notesForDisplay(session().store().buffer(store::TableId::Food).text(
-        QStringLiteral("FOO:NOTES"))));
+    m_notes->setPlainText(
+        notesForDisplay(session().store().buffer(store::TableId::Food).text(fields::Food::NOTES)));
 }
 
 void BrowseFood::exportList() {
@@ -342,4 +347,4 @@ QWidget* createBrowseFood(platform::Services& services, std::unique_ptr<platform
     return window;
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -12,6 +12,8 @@
 namespace nm::foods {
 
 using namespace platform;
+namespace fields = store::fields;
+namespace keys = store::keys;
 
 BrowseJobs::BrowseJobs(Services& services, std::unique_ptr<Session> session, QWidget* parent)
     : ListWindow(services, std::move(session), QStringLiteral("BrowseJobs"), parent) {
@@ -43,11 +45,12 @@ BrowseJobs::BrowseJobs(Services& services, std::unique_ptr<Session> session, QWi
 
     resize(du.size(381, 288));
 
-    ListControl& list = setUpList(store::TableId::Group, m_list, {m_insert, m_change, m_delete, m_select, m_close});
-    ListColumn group{QStringLiteral("Group"), QStringLiteral("GRP:TYPE"), 80, 20};
-    ListColumn description{QStringLiteral("Description"), QStringLiteral("GRP:DESCRIPTION"), 200, 50};
+    ListControl& list =
+        setUpList(store::TableId::Group, m_list, {m_insert, m_change, m_delete, m_select, m_close});
+    ListColumn group{QStringLiteral("Group"), fields::Group::TYPE, 80, 20};
+    ListColumn description{QStringLiteral("Description"), fields::Group::DESCRIPTION, 200, 50};
     list.setColumns({group, description});
-    list.addSortOrder({QStringLiteral("GRP:KEYNAME"), QStringLiteral("GRP:TYPE"), LocatorKind::Incremental});
+    list.addSortOrder({keys::Group::KEYNAME, fields::Group::TYPE, LocatorKind::Incremental});
     list.setUpdateProcedure(UpdateForm::procedure<MnTJobs>(services));
 
     ResizeRules& rules = resizeRules();
@@ -67,4 +70,4 @@ QWidget* createBrowseJobs(Services& services, std::unique_ptr<Session> session) 
     return window;
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

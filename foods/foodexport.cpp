@@ -23,8 +23,8 @@ using platform::ExportResult;
 
 namespace {
 
-const QString kName = QStringLiteral("FOO:NAME");
-const QString kGroup = QStringLiteral("GRP:TYPE");
+constexpr store::Field kName = store::fields::Food::NAME;
+constexpr store::Field kGroup = store::fields::Group::TYPE;
 
 // The settings adapter lives as long as the job that uses it, whatever goes first when the window closes.
 class JobSettings : public QObject {
@@ -33,7 +33,7 @@ public:
     platform::SettingsServiceExportSettings adapter;
 };
 
-}  // namespace
+} // namespace
 
 const platform::ExportTexts& standardExportTexts() {
     static const platform::ExportTexts texts;
@@ -86,9 +86,9 @@ QVector<QStringList> foodExportRows(const platform::ListModel& model) {
         cells.reserve(columns.size());
         for (int c = 0; c < columns.size(); ++c) {
             // The name and the group as stored: a document has room for what the list cuts.
-            const QString& field = columns.at(c).field;
+            const std::optional<store::Field> field = columns.at(c).field;
             if (field == kName || field == kGroup)
-                cells << platform::rowFieldText(row.record, field);
+                cells << platform::rowFieldText(row.record, *field);
             else
                 cells << (c < row.cells.size() ? row.cells.at(c).text : QString());
         }
@@ -104,7 +104,8 @@ FoodExport::FoodExport(BrowseFood& window) : QObject(&window), m_window(window) 
 FoodExport::~FoodExport() = default;
 
 FoodExport& FoodExport::of(BrowseFood& window) {
-    if (auto* existing = window.findChild<FoodExport*>(QStringLiteral("FoodExport"), Qt::FindDirectChildrenOnly))
+    if (auto* existing =
+            window.findChild<FoodExport*>(QStringLiteral("FoodExport"), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new FoodExport(window);
 }
@@ -115,7 +116,7 @@ QPushButton* FoodExport::exportButton() const {
 
 void FoodExport::showMenu() {
     if (m_job || m_menu)
-        return;   // one export at a time per list
+        return; // one export at a time per list
     auto* menu = new QMenu(&m_window);
     menu->setObjectName(QStringLiteral("ExportMenu"));
     for (const ExportChoice& choice : foodExportChoices()) {
@@ -130,7 +131,7 @@ void FoodExport::showMenu() {
     QPoint at = QCursor::pos();
     if (QPushButton* button = exportButton()) {
         const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
-        if (!onScreen.contains(at))   // pressed from the keyboard
+        if (!onScreen.contains(at)) // pressed from the keyboard
             at = button->mapToGlobal(QPoint(0, button->height()));
     }
     menu->popup(at);
@@ -167,7 +168,7 @@ void FoodExport::run(ExportKind kind) {
     job->run([self](const ExportResult& result) {
         if (!self)
             return;
-        self->m_job = nullptr;   // the job deletes itself later; the next press may start another
+        self->m_job = nullptr; // the job deletes itself later; the next press may start another
         if (self->m_window.list().rowCount() > 0)
             self->m_window.list().setCurrentRow(0);
         emit self->finished(result);
@@ -178,4 +179,4 @@ void exportFoodList(BrowseFood& window) {
     FoodExport::of(window).showMenu();
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

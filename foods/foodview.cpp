@@ -11,10 +11,8 @@ struct FoodFields {
     std::array<int, 4> ratings; // A, B, AB, O
 
     FoodFields() {
-        const auto& food = store::tableDef(store::TableId::Food);
-        ratings = {
-            food.fieldIndex(QStringLiteral("FOO:BLOODA")), food.fieldIndex(QStringLiteral("FOO:BLOODB")),
-            food.fieldIndex(QStringLiteral("FOO:BLOODAB")), food.fieldIndex(QStringLiteral("FOO:BLOODO"))};
+        namespace food = store::fields::Food;
+        ratings = {food::BLOODA.index, food::BLOODB.index, food::BLOODAB.index, food::BLOODO.index};
     }
 };
 
@@ -23,29 +21,32 @@ const FoodFields& fields() {
     return f;
 }
 
-}  // namespace
+} // namespace
 
-QString foodOrderKey(FoodOrder order) {
-    return order == FoodOrder::ByGroup ? QStringLiteral("FOO:KEYGROUPNAME") : QStringLiteral("FOO:KEYNAME");
+store::Key foodOrderKey(FoodOrder order) {
+    return order == FoodOrder::ByGroup ? store::keys::Food::KEYGROUPNAME : store::keys::Food::KEYNAME;
 }
 
-QString foodOrderSearchField(FoodOrder order) {
-    return order == FoodOrder::ByGroup ? QStringLiteral("FOO:GROUPNAME") : QStringLiteral("FOO:NAME");
+store::Field foodOrderSearchField(FoodOrder order) {
+    return order == FoodOrder::ByGroup ? store::fields::Food::GROUPNAME : store::fields::Food::NAME;
 }
 
 FoodOrder foodOrderForTab(int tabIndex) {
     switch (tabIndex) {
-    case 0: return FoodOrder::ByName;
-    case 1: return FoodOrder::ByGroup;
-    default: return FoodOrder::Other;
+    case 0:
+        return FoodOrder::ByName;
+    case 1:
+        return FoodOrder::ByGroup;
+    default:
+        return FoodOrder::Other;
     }
 }
 
 store::Search foodSearch(const QString& text) {
+    namespace f = store::fields;
     return {text,
-            {{{QStringLiteral("FOO:NAME"), QStringLiteral("FOO:NOTES")}, {}},
-             {{QStringLiteral("GRP:TYPE")},
-              {{QStringLiteral("FOO:KEYIDGROUP"), QStringLiteral("GRP:KEYIDGROUP")}}}}};
+            {{{f::Food::NAME, f::Food::NOTES}, {}},
+             {{f::Group::TYPE}, {{f::Food::KEYIDGROUP, f::Group::KEYIDGROUP}}}}};
 }
 
 std::array<int, 4> foodRatings(const store::Record& food) {

@@ -14,9 +14,9 @@ namespace nm::foods {
 // (any other sheet state).
 enum class FoodOrder { ByName = 1, ByGroup = 2, Other = 3 };
 
-QString foodOrderKey(FoodOrder order);
+store::Key foodOrderKey(FoodOrder order);
 // The record field the order's locator compares with.
-QString foodOrderSearchField(FoodOrder order);
+store::Field foodOrderSearchField(FoodOrder order);
 // The order for the sheet's selected tab index (0 the first tab, -1 none).
 FoodOrder foodOrderForTab(int tabIndex);
 

@@ -26,12 +26,14 @@ namespace nm::foods {
 
 using store::Record;
 using store::TableId;
+namespace fields = store::fields;
+namespace keys = store::keys;
 
 namespace {
 
-const QString kKeyIdGroup = QStringLiteral("FOO:KEYIDGROUP");
-const QString kGroupName = QStringLiteral("FOO:GROUPNAME");
-const QString kNotes = QStringLiteral("FOO:NOTES");
+constexpr store::Field kKeyIdGroup = fields::Food::KEYIDGROUP;
+constexpr store::Field kGroupName = fields::Food::GROUPNAME;
+constexpr store::Field kNotes = fields::Food::NOTES;
 
 // Radio buttons of a rating group, top to bottom, with the codes they store.
 constexpr int kCodes[4] = {rating::Benefit, rating::Neutral, rating::Avoid, rating::NotApplicable};
@@ -39,8 +41,7 @@ const char* const kRadioSuffix[4] = {":BENIFIT", ":NEUTRAL", ":AVOID", ":NA"};
 const char* const kRadioText[4] = {"Benefit", "Neutral", "Avoid", "N/A"};
 constexpr int kRadioY[4] = {69, 84, 98, 112};
 
-template <class W>
-W* make(QWidget* parent, const QString& name) {
+template <class W> W* make(QWidget* parent, const QString& name) {
     auto* w = new W(parent);
     w->setObjectName(name);
     return w;
@@ -50,7 +51,7 @@ bool isDittoKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_H && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
-}  // namespace
+} // namespace
 
 MntFood::MntFood(platform::Services& services, platform::Session& session, QWidget* caller)
     : platform::UpdateForm(services, session, procedure(), TableId::Food, caller) {
@@ -59,7 +60,7 @@ MntFood::MntFood(platform::Services& services, platform::Session& session, QWidg
     setControls(m_ok, m_cancel, m_actionMessage, m_name);
     setHelpTopic(helpTopic());
 
-    bindText(m_name, QStringLiteral("FOO:NAME"), true);
+    bindText(m_name, fields::Food::NAME, true);
     for (const RatingGroup& g : m_ratings) {
         const RatingGroup* group = &g;
         bind(
@@ -105,38 +106,38 @@ void MntFood::buildControls() {
     place(m_groupMain, 7, 4, 488, 266);
     order << m_groupMain;
 
-    auto* namePrompt = make<QLabel>(this, QStringLiteral("FOO:NAME:PROMPT"));
+    auto* namePrompt = make<QLabel>(this, fields::Food::NAME.name() + QLatin1String(":PROMPT"));
     namePrompt->setText(QStringLiteral("Food item:"));
     place(namePrompt, 16, 18);
     auto* groupPrompt = make<QLabel>(this, QStringLiteral("STRINGGROUP"));
     groupPrompt->setText(QStringLiteral("Food Group:"));
     place(groupPrompt, 16, 34);
-    m_name = make<QLineEdit>(this, QStringLiteral("FOO:NAME"));
+    m_name = make<QLineEdit>(this, fields::Food::NAME.name());
     m_name->setToolTip(QStringLiteral("Food Name"));
     StatusTipOnFocus::install(m_name, QStringLiteral("Food Name"));
     place(m_name, 66, 16, 230, 12);
     namePrompt->setBuddy(m_name);
-    m_group = make<QComboBox>(this, QStringLiteral("GRP:TYPE"));
+    m_group = make<QComboBox>(this, fields::Group::TYPE.name());
     m_group->setEditable(false);
     place(m_group, 66, 34, 231, 12);
     order << namePrompt << groupPrompt << m_name << m_group;
 
-    const QString fields[4] = {QStringLiteral("FOO:BLOODA"), QStringLiteral("FOO:BLOODB"),
-                               QStringLiteral("FOO:BLOODAB"), QStringLiteral("FOO:BLOODO")};
-    const QString captions[4] = {QStringLiteral("Group A"), QStringLiteral("Group B"), QStringLiteral("Group AB"),
-                                 QStringLiteral("Group O")};
+    const store::Field ratingFields[4] = {fields::Food::BLOODA, fields::Food::BLOODB, fields::Food::BLOODAB,
+                                          fields::Food::BLOODO};
+    const QString captions[4] = {QStringLiteral("Group A"), QStringLiteral("Group B"),
+                                 QStringLiteral("Group AB"), QStringLiteral("Group O")};
     const int boxX[4] = {66, 130, 194, 258};
     for (int i = 0; i < 4; ++i) {
         RatingGroup& g = m_ratings[std::size_t(i)];
-        g.field = fields[i];
-        g.box = make<QGroupBox>(this, fields[i]);
+        g.field = ratingFields[i];
+        g.box = make<QGroupBox>(this, ratingFields[i].name());
         g.box->setTitle(captions[i]);
         place(g.box, boxX[i], 56, 55, 69);
         g.buttons = new QButtonGroup(g.box);
         order << g.box;
         for (int j = 0; j < 4; ++j) {
             // The radio buttons stand in the window's coordinates like every other control.
-            auto* radio = make<QRadioButton>(g.box, fields[i] + QLatin1String(kRadioSuffix[j]));
+            auto* radio = make<QRadioButton>(g.box, ratingFields[i].name() + QLatin1String(kRadioSuffix[j]));
             radio->setText(QLatin1String(kRadioText[j]));
             radio->adjustSize();
             radio->move(du.x(boxX[i] + 6) - g.box->x(), du.y(kRadioY[j]) - g.box->y());
@@ -162,7 +163,7 @@ void MntFood::buildControls() {
     auto* groupNotes = make<QGroupBox>(this, QStringLiteral("GROUPNOTES"));
     groupNotes->setTitle(QStringLiteral("Notes:"));
     place(groupNotes, 16, 132, 472, 130);
-    m_notes = make<QPlainTextEdit>(this, kNotes);
+    m_notes = make<QPlainTextEdit>(this, kNotes.name());
     m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_notes->setTabChangesFocus(true);
     place(m_notes, 24, 146, 455, 74);
@@ -222,13 +223,13 @@ void MntFood::showRating(const RatingGroup& g, int code) {
 void MntFood::fillGroupList() {
     // Every named group in name order; a group with a blank name has no entry in the name key.
     m_group->clear();
-    store::View view(session().store(), TableId::Group, QStringLiteral("GRP:KEYNAME"));
+    store::View view(session().store(), TableId::Group, keys::Group::KEYNAME);
     QVector<store::ViewRow> rows;
     if (!view.load(rows))
         return;
     for (const store::ViewRow& row : rows)
-        m_group->addItem(row.primary.text(QStringLiteral("GRP:TYPE")),
-                         row.primary.integer(QStringLiteral("GRP:KEYIDGROUP")));
+        m_group->addItem(row.primary.text(fields::Group::TYPE),
+                         row.primary.integer(fields::Group::KEYIDGROUP));
     m_group->setCurrentIndex(-1);
 }
 
@@ -236,7 +237,7 @@ void MntFood::recordPrepared() {
     fillGroupList();
     // The caller leaves the group of the food in the Group buffer (blank for a new food): its entry is
     // chosen as if the user had picked it, which brings a renamed group's new name into the food.
-    const QString current = session().store().buffer(TableId::Group).text(QStringLiteral("GRP:TYPE"));
+    const QString current = session().store().buffer(TableId::Group).text(fields::Group::TYPE);
     if (current.isEmpty())
         return;
     for (int i = 0; i < m_group->count(); ++i) {
@@ -253,11 +254,11 @@ void MntFood::chooseGroup(int index) {
         return;
     Record& food = record();
     store::TableManager& groups = session().store().table(TableId::Group);
-    const store::Result r = groups.fetch(QStringLiteral("GRP:KEYID"), {m_group->itemData(index)});
+    const store::Result r = groups.fetch(keys::Group::KEYID, {m_group->itemData(index)});
     if (r.ok()) {
         const Record& group = groups.buffer();
-        food.setInteger(kKeyIdGroup, group.integer(QStringLiteral("GRP:KEYIDGROUP")));
-        food.setText(kGroupName, group.text(QStringLiteral("GRP:TYPE")));
+        food.setInteger(kKeyIdGroup, group.integer(fields::Group::KEYIDGROUP));
+        food.setText(kGroupName, group.text(fields::Group::TYPE));
     } else {
         food.setInteger(kKeyIdGroup, 0);
         food.setText(kGroupName, QString());
@@ -319,4 +320,4 @@ bool MntFood::eventFilter(QObject* watched, QEvent* event) {
     return platform::UpdateForm::eventFilter(watched, event);
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -7,8 +7,8 @@
 
 #include "platform/updateform.h"
 
-#include <QVector>
 #include <array>
+#include <QVector>
 
 class QButtonGroup;
 class QComboBox;
@@ -46,10 +46,10 @@ protected:
 
 private:
     struct RatingGroup {
-        QString field;
+        store::Field field;
         QGroupBox* box = nullptr;
         QButtonGroup* buttons = nullptr;
-        QVector<QRadioButton*> radios;   // Benefit, Neutral, Avoid, N/A
+        QVector<QRadioButton*> radios; // Benefit, Neutral, Avoid, N/A
     };
 
     void buildControls();
@@ -61,7 +61,7 @@ private:
     QGroupBox* m_groupMain = nullptr;
     QLineEdit* m_name = nullptr;
     QComboBox* m_group = nullptr;
-    std::array<RatingGroup, 4> m_ratings;   // A, B, AB, O
+    std::array<RatingGroup, 4> m_ratings; // A, B, AB, O
     QPlainTextEdit* m_notes = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
@@ -71,4 +71,4 @@ private:
     QString m_rememberedName;
 };
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -10,6 +10,7 @@
 namespace nm::foods {
 
 using namespace platform;
+namespace fields = store::fields;
 
 MnTJobs::MnTJobs(Services& services, Session& session, QWidget* caller)
     : UpdateForm(services, session, QStringLiteral("MnTJobs"), store::TableId::Group, caller) {
@@ -21,7 +22,7 @@ MnTJobs::MnTJobs(Services& services, Session& session, QWidget* caller)
     group->setGeometry(du.rect(8, 4, 286, 60));
 
     m_type = new QLineEdit(this);
-    m_type->setObjectName(QStringLiteral("GRP:TYPE"));
+    m_type->setObjectName(fields::Group::TYPE.name());
     m_type->setGeometry(du.rect(64, 16, 111, 12));
 
     auto label = [this, &du](const QString& name, const QString& text, int x, int y) {
@@ -35,7 +36,7 @@ MnTJobs::MnTJobs(Services& services, Session& session, QWidget* caller)
     label(QStringLiteral("STRINGDESC"), QStringLiteral("Longer desc:"), 18, 42);
 
     m_description = new QLineEdit(this);
-    m_description->setObjectName(QStringLiteral("GRP:DESCRIPTION"));
+    m_description->setObjectName(fields::Group::DESCRIPTION.name());
     m_description->setGeometry(du.rect(64, 40, 212, 12));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -53,8 +54,8 @@ MnTJobs::MnTJobs(Services& services, Session& session, QWidget* caller)
 
     setInsertMode(InsertMode::Return);
     setControls(ok, cancel, action, m_type);
-    bindText(m_type, QStringLiteral("GRP:TYPE"), true);
-    bindText(m_description, QStringLiteral("GRP:DESCRIPTION"), true);
+    bindText(m_type, fields::Group::TYPE, true);
+    bindText(m_description, fields::Group::DESCRIPTION, true);
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -12,18 +12,11 @@ QColor colourFromValue(qint32 value) {
     return QColor(int(v & 0xFFu), int((v >> 8) & 0xFFu), int((v >> 16) & 0xFFu));
 }
 
-QString rowFieldText(const store::ViewRow& row, const QString& field) {
-    const store::Record* rec = &row.primary;
-    const QString prefix = field.section(u':', 0, 0);
-    if (prefix.compare(row.primary.def().prefix, Qt::CaseInsensitive) != 0) {
-        if (!row.joined || prefix.compare(row.joined->def().prefix, Qt::CaseInsensitive) != 0)
-            return {};
-        rec = &*row.joined;
-    }
-    const int index = rec->def().fieldIndex(field);
-    if (index < 0)
-        return {};
-    return rec->value(index).toString();
+QString rowFieldText(const store::ViewRow& row, store::Field field) {
+    const store::Record* rec = row.primary.table() == field.table                 ? &row.primary
+                               : row.joined && row.joined->table() == field.table ? &*row.joined
+                                                                                  : nullptr;
+    return rec ? rec->value(field.index).toString() : QString();
 }
 
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -40,17 +33,6 @@ void ListModel::setRows(const QVector<store::ViewRow>& rows) {
     // Rows are rebuilt in place: a refresh of a long list then reuses the cells' storage instead of
     // freeing and allocating it all again.
     const qsizetype columns = m_columns.size();
-    // Each column's field is looked up once per load, not once per cell.
-    struct Slot {
-        store::TableId table = store::TableId::Food;
-        int index = -1;
-    };
-    QVector<Slot> fieldSlots(columns);
-    for (qsizetype c = 0; c < columns; ++c) {
-        const QString& field = m_columns.at(c).field;
-        if (const store::TableDef* def = field.isEmpty() ? nullptr : store::tableByPrefix(field.section(u':', 0, 0)))
-            fieldSlots[c] = {def->id, def->fieldIndex(field)};
-    }
     if (m_rows.size() > rows.size())
         m_rows.erase(m_rows.begin() + rows.size(), m_rows.end());
     m_rows.reserve(rows.size());
@@ -65,15 +47,9 @@ void ListModel::setRows(const QVector<store::ViewRow>& rows) {
             ListCell& cell = row.cells[c];
             cell = ListCell();
             const ListColumn& col = m_columns.at(c);
-            if (col.field.isEmpty())
+            if (!col.field)
                 continue;
-            const Slot& slot = fieldSlots.at(c);
-            const store::Record* rec = r.primary.table() == slot.table ? &r.primary
-                                       : r.joined && r.joined->table() == slot.table ? &*r.joined
-                                                                                     : nullptr;
-            QString text = slot.index < 0 ? rowFieldText(r, col.field)
-                           : rec          ? rec->value(slot.index).toString()
-                                          : QString();
+            QString text = rowFieldText(r, *col.field);
             if (col.maxChars > 0 && text.size() > col.maxChars)
                 text = store::fitText(text, col.maxChars);
             cell.text = std::move(text);
@@ -154,7 +130,8 @@ ListDelegate::Colours ListDelegate::coloursFor(const QModelIndex& index, bool se
     if (selected) {
         c.foreground = index.data(ListModel::SelectedForegroundRole).value<QColor>();
         if (!c.foreground.isValid())
-            c.foreground = m_selFg.isValid() ? m_selFg : QApplication::palette().color(QPalette::HighlightedText);
+            c.foreground =
+                m_selFg.isValid() ? m_selFg : QApplication::palette().color(QPalette::HighlightedText);
         c.background = index.data(ListModel::SelectedBackgroundRole).value<QColor>();
         if (!c.background.isValid())
             c.background = m_selBg.isValid() ? m_selBg : QApplication::palette().color(QPalette::Highlight);
@@ -165,7 +142,8 @@ ListDelegate::Colours ListDelegate::coloursFor(const QModelIndex& index, bool se
     return c;
 }
 
-void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const bool selected = opt.state.testFlag(QStyle::State_Selected);
@@ -190,4 +168,4 @@ QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     return s;
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -5,12 +5,12 @@
 
 #include "store/view.h"
 
+#include <functional>
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QIcon>
 #include <QStyledItemDelegate>
 #include <QVector>
-#include <functional>
 
 namespace nm::platform {
 
@@ -20,31 +20,31 @@ QColor colourFromValue(qint32 value);
 
 struct ListColumn {
     ListColumn() = default;
-    ListColumn(QString header_, QString field_, int widthDu_, int maxChars_ = 0,
+    ListColumn(QString header_, std::optional<store::Field> field_, int widthDu_, int maxChars_ = 0,
                Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter,
                Qt::Alignment headerAlign_ = Qt::AlignLeft | Qt::AlignVCenter)
-        : header(std::move(header_)), field(std::move(field_)), widthDu(widthDu_), maxChars(maxChars_),
-          align(align_), headerAlign(headerAlign_) {}
+        : header(std::move(header_)), field(field_), widthDu(widthDu_), maxChars(maxChars_), align(align_),
+          headerAlign(headerAlign_) {}
 
     QString header;
-    QString field;                  // "GRP:TYPE"; empty for a column that only the row-format hook fills
-    int widthDu = 40;               // dialog units
-    int maxChars = 0;               // characters shown; 0 for no cut
+    std::optional<store::Field> field; // none for a column that only the row-format hook fills
+    int widthDu = 40;                  // dialog units
+    int maxChars = 0;                  // characters shown; 0 for no cut
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter;
     int indentDu = 2;
-    QColor foreground;              // the column's own text colour for unselected rows
+    QColor foreground; // the column's own text colour for unselected rows
     bool resizable = true;
 };
 
 struct ListCell {
     QString text;
-    QColor foreground;              // invalid: the column's colour, else the list's
+    QColor foreground; // invalid: the column's colour, else the list's
     QColor background;
-    QColor selectedForeground;      // invalid: the list's highlight colours
+    QColor selectedForeground; // invalid: the list's highlight colours
     QColor selectedBackground;
     QIcon icon;
-    QVariant font;                  // a QFont, or invalid for the list's font
+    QVariant font; // a QFont, or invalid for the list's font
     QString tip;
 };
 
@@ -58,7 +58,7 @@ struct ListRow {
 using RowFormatter = std::function<void(const store::ViewRow& row, QVector<ListCell>& cells)>;
 
 // The text of a field in a view row, from the joined record when the field belongs to the joined table.
-QString rowFieldText(const store::ViewRow& row, const QString& field);
+QString rowFieldText(const store::ViewRow& row, store::Field field);
 
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -66,7 +66,7 @@ public:
     enum Role {
         SelectedForegroundRole = Qt::UserRole + 1,
         SelectedBackgroundRole,
-        IndentRole,             // pixels of left indent
+        IndentRole, // pixels of left indent
     };
 
     explicit ListModel(QObject* parent = nullptr);
@@ -106,13 +106,14 @@ public:
     QColor highlightBackground() const { return m_selBg; }
 
     struct Colours {
-        QColor foreground;   // invalid: the palette's text colour
-        QColor background;   // invalid: nothing painted
+        QColor foreground; // invalid: the palette's text colour
+        QColor background; // invalid: nothing painted
     };
     // The colours a cell is drawn with, selected or not.
     Colours coloursFor(const QModelIndex& index, bool selected) const;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
@@ -120,4 +121,4 @@ private:
     QColor m_selBg;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -30,15 +30,9 @@ using store::TableId;
 // --- ListControl ------------------------------------------------------------------------------------
 
 ListControl::ListControl(Session& session, TableId table, QTableView* view, QWidget* host)
-    : QObject(host),
-      m_session(session),
-      m_table(table),
-      m_view(view),
-      m_viewport(view->viewport()),
-      m_host(host),
-      m_model(new ListModel(this)),
-      m_delegate(new ListDelegate(this)),
-      m_storeView(std::make_unique<store::View>(session.store(), table, QString())) {
+    : QObject(host), m_session(session), m_table(table), m_view(view), m_viewport(view->viewport()),
+      m_host(host), m_model(new ListModel(this)), m_delegate(new ListDelegate(this)),
+      m_storeView(std::make_unique<store::View>(session.store(), table, std::nullopt)) {
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -77,7 +71,8 @@ void ListControl::setColumns(QVector<ListColumn> columns) {
     QHeaderView* header = m_view->horizontalHeader();
     header->setMinimumSectionSize(1);
     for (int i = 0; i < columns.size(); ++i) {
-        header->setSectionResizeMode(i, columns.at(i).resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        header->setSectionResizeMode(i,
+                                     columns.at(i).resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
         header->resizeSection(i, du.x(columns.at(i).widthDu));
     }
 }
@@ -95,12 +90,12 @@ void ListControl::addSortOrder(const SortOrder& order) {
     }
 }
 
-void ListControl::setJoin(TableId other, const QString& thisField, const QString& otherField) {
-    m_join = other;
-    m_storeView->setJoin(other, thisField, otherField);
+void ListControl::setJoin(store::Field thisField, store::Field otherField) {
+    m_join = otherField.table;
+    m_storeView->setJoin(thisField, otherField);
 }
 
-void ListControl::setRange(const QString& field, const QVariant& value) {
+void ListControl::setRange(std::optional<store::Field> field, const QVariant& value) {
     m_rangeField = field;
     m_rangeValue = value;
     m_storeView->setRange(field, value);
@@ -183,12 +178,13 @@ void ListControl::setCurrentRow(int row) {
         return;
     const QModelIndex index = m_model->index(row, 0);
     if (currentRow() == row) {
-        m_view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->select(index,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         loadBuffer(row);
         emit highlightChanged(row);
     } else {
-        m_view->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
     }
     m_view->scrollTo(index);
 }
@@ -283,7 +279,8 @@ void ListControl::loadBuffer(int row) {
     if (!fetched) {
         const store::KeyDef* key = viewRow.primary.def().autoNumberKey();
         if (key && key->components.size() == 1)
-            fetched = table.fetch(key->name, {QVariant(viewRow.primary.integer(key->components.first()))}).ok();
+            fetched =
+                table.fetch(key->handle, {QVariant(viewRow.primary.integer(key->components.first()))}).ok();
     }
     if (!fetched)
         table.buffer() = viewRow.primary;
@@ -352,11 +349,8 @@ bool ListControl::primeInsert() {
     buffer.clear();
     if (buffer.def().autoNumberKey() && !data.table(m_table).primeAutoInc().ok())
         return false;
-    if (!m_rangeField.isEmpty()) {
-        const int index = buffer.def().fieldIndex(m_rangeField);
-        if (index >= 0)
-            buffer.setValue(index, m_rangeValue);
-    }
+    if (m_rangeField && m_rangeField->table == m_table)
+        buffer.setValue(m_rangeField->index, m_rangeValue);
     return true;
 }
 
@@ -440,9 +434,9 @@ void ListControl::locate(QChar c) {
     Locator& locator = m_locators[m_order];
     if (!locator.key(c))
         return;
-    const QString field = m_orders.at(m_order).locatorField;
-    const int row = locator.locate(rowCount(), [this, &field](int i) {
-        return rowFieldText(m_model->row(i).record, field);
+    const std::optional<store::Field> field = m_orders.at(m_order).locatorField;
+    const int row = locator.locate(rowCount(), [this, field](int i) {
+        return field ? rowFieldText(m_model->row(i).record, *field) : QString();
     });
     if (row >= 0)
         setCurrentRow(row);
@@ -472,7 +466,7 @@ bool ListControl::handleKey(QKeyEvent* key) {
         if (mods == Qt::NoModifier) {
             QPushButton* button = defaultButton();
             if (!button)
-                return false;   // on to the window's own default button
+                return false; // on to the window's own default button
             pressIfAvailable(button, Request::None);
             return true;
         }
@@ -541,8 +535,10 @@ bool ListControl::eventFilter(QObject* watched, QEvent* event) {
 
 // --- ListWindow -------------------------------------------------------------------------------------
 
-ListWindow::ListWindow(Services& services, std::unique_ptr<Session> session, QString procedure, QWidget* parent)
-    : QWidget(parent), m_services(services), m_session(std::move(session)), m_procedure(std::move(procedure)) {
+ListWindow::ListWindow(Services& services, std::unique_ptr<Session> session, QString procedure,
+                       QWidget* parent)
+    : QWidget(parent), m_services(services), m_session(std::move(session)),
+      m_procedure(std::move(procedure)) {
     setObjectName(m_procedure);
     setFont(windowFont());
     if (m_services.messages) {
@@ -570,7 +566,8 @@ ListControl& ListWindow::setUpList(TableId table, QTableView* view, const ListBu
     m_list->setMode(m_request);
     m_list->setButtons(buttons);
     m_list->setDefaultButton(buttons.change);
-    connect(m_list.get(), &ListControl::selectRequested, this, [this] { closeWithResponse(Response::Completed); });
+    connect(m_list.get(), &ListControl::selectRequested, this,
+            [this] { closeWithResponse(Response::Completed); });
     if (buttons.close) {
         connect(buttons.close, &QPushButton::clicked, this, [this] {
             closeWithResponse(m_request == Request::Select ? Response::Cancelled : Response::Completed);
@@ -654,8 +651,8 @@ void ListWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Enter anywhere in the window presses its default button (Change, or Select when picking).
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_list) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_list) {
         QPushButton* button = m_list->defaultButton();
         if (button && button->isEnabled() && !button->isHidden() && !m_list->formOpen()) {
             button->click();
@@ -666,4 +663,4 @@ void ListWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -12,8 +12,8 @@
 //     auto* w = new MyList(services, std::move(session));   // derives from ListWindow
 //     // in MyList's constructor, after building the controls:
 //     ListControl& l = setUpList(store::TableId::Group, table, {insert, change, remove, select, close});
-//     l.setColumns({{u"Group"_s, u"GRP:TYPE"_s, 80, 20}, {u"Description"_s, u"GRP:DESCRIPTION"_s, 200, 50}});
-//     l.addSortOrder({u"GRP:KEYNAME"_s, u"GRP:TYPE"_s, LocatorKind::Incremental});
+//     l.setColumns({{u"Group"_s, fields::Group::TYPE, 80, 20}, {u"Description"_s, fields::Group::DESCRIPTION,
+//     200, 50}}); l.addSortOrder({keys::Group::KEYNAME, fields::Group::TYPE, LocatorKind::Incremental});
 //     l.setUpdateProcedure(UpdateForm::procedure<MnTJobs>(services));
 //     l.refresh();
 
@@ -23,12 +23,12 @@
 #include "session.h"
 #include "updateformcall.h"
 
+#include <memory>
+#include <optional>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
-#include <memory>
-#include <optional>
 
 class QPushButton;
 class QTableView;
@@ -42,8 +42,8 @@ class ResizeRules;
 class UpdateForm;
 
 struct SortOrder {
-    QString key;            // "GRP:KEYNAME"
-    QString locatorField;   // "GRP:TYPE": the field the locator compares with
+    store::Key key;
+    std::optional<store::Field> locatorField; // the field the locator compares with
     LocatorKind locator = LocatorKind::Incremental;
 };
 
@@ -52,7 +52,7 @@ struct ListButtons {
     QPushButton* change = nullptr;
     QPushButton* remove = nullptr;
     QPushButton* select = nullptr;
-    QPushButton* close = nullptr;   // not used by the list itself; ListWindow connects it
+    QPushButton* close = nullptr; // not used by the list itself; ListWindow connects it
 };
 
 // Where the highlight goes after the rows were read again.
@@ -70,12 +70,12 @@ public:
     // --- configuration -------------------------------------------------------------------------------
     void setColumns(QVector<ListColumn> columns);
     void setRowFormatter(RowFormatter formatter);
-    void addSortOrder(const SortOrder& order);                  // the first one added is current
-    void setJoin(store::TableId other, const QString& thisField, const QString& otherField);
-    // Rows whose field equals the value; new records are primed with it. An empty field clears.
-    void setRange(const QString& field, const QVariant& value);
-    store::Result setFilter(const QString& expression);         // takes effect at the next refresh
-    store::Result setSearch(const store::Search& search);       // likewise
+    void addSortOrder(const SortOrder& order); // the first one added is current
+    void setJoin(store::Field thisField, store::Field otherField);
+    // Rows whose field equals the value; new records are primed with it. No field clears.
+    void setRange(std::optional<store::Field> field, const QVariant& value);
+    store::Result setFilter(const QString& expression); // takes effect at the next refresh
+    store::Result setSearch(const store::Search& search); // likewise
     store::Result setRelated(std::optional<store::RelatedCondition> condition);
     void setButtons(const ListButtons& buttons);
     // Plain (None), picking (Select) or view-only (View); fixed while the list is open.
@@ -84,23 +84,23 @@ public:
     // The button Enter presses (Select takes its place while picking); nullptr lets Enter go on to the
     // window, as in a form whose default button is OK.
     void setDefaultButton(QPushButton* button) { m_defaultButton = button; }
-    void setLocatorDisplay(QLabel* label);                     // shows the search text, if wanted
+    void setLocatorDisplay(QLabel* label); // shows the search text, if wanted
     void setHighlightColours(const QColor& foreground, const QColor& background);
     void setRowHeightDu(int du);
 
     // --- operation -----------------------------------------------------------------------------------
-    void refresh(Highlight how = Highlight::KeepRecord);        // re-reads the rows
-    void setSortOrder(int index);                               // re-sorts, keeping the highlighted record
+    void refresh(Highlight how = Highlight::KeepRecord); // re-reads the rows
+    void setSortOrder(int index);                        // re-sorts, keeping the highlighted record
     int sortOrder() const { return m_order; }
     int sortOrderCount() const { return int(m_orders.size()); }
 
     // The list's update step for insert, change and delete (buttons, keys and menu call it).
     void update(Request request);
-    void select();                                               // Select: emits selectRequested
+    void select(); // Select: emits selectRequested
 
     bool formOpen() const;
     UpdateForm* openForm() const;
-    bool closeForm();     // Cancel and closing on the open form; true when none is open afterwards
+    bool closeForm(); // Cancel and closing on the open form; true when none is open afterwards
     void abandonForm();
 
     int currentRow() const;
@@ -113,7 +113,7 @@ public:
     ListDelegate& delegate() { return *m_delegate; }
     QTableView* view() const { return m_view; }
     store::View& storeView() { return *m_storeView; }
-    QMenu* contextMenu() const { return m_menu; }                // the last one opened
+    QMenu* contextMenu() const { return m_menu; } // the last one opened
     const Locator& locator() const;
     QString searchText() const;
 
@@ -151,13 +151,13 @@ private:
     Session& m_session;
     store::TableId m_table;
     QTableView* m_view;
-    QWidget* m_viewport;   // kept apart: events still arrive while the view is being destroyed
+    QWidget* m_viewport; // kept apart: events still arrive while the view is being destroyed
     QPointer<QWidget> m_host;
     ListModel* m_model;
     ListDelegate* m_delegate;
     std::unique_ptr<store::View> m_storeView;
     std::optional<store::TableId> m_join;
-    QString m_rangeField;
+    std::optional<store::Field> m_rangeField;
     QVariant m_rangeValue;
 
     QVector<SortOrder> m_orders;
@@ -178,13 +178,14 @@ private:
 class ListWindow : public QWidget {
     Q_OBJECT
 public:
-    ListWindow(Services& services, std::unique_ptr<Session> session, QString procedure, QWidget* parent = nullptr);
+    ListWindow(Services& services, std::unique_ptr<Session> session, QString procedure,
+               QWidget* parent = nullptr);
     ~ListWindow() override;
 
     Services& services() { return m_services; }
     Session& session() { return *m_session; }
     QString procedureName() const { return m_procedure; }
-    Request request() const { return m_request; }        // the mode it was opened in
+    Request request() const { return m_request; } // the mode it was opened in
     Response response() const { return m_response; }
     ListControl& list() { return *m_list; }
     bool wasOpened() const { return m_opened; }
@@ -218,7 +219,7 @@ private:
     QString m_procedure;
     Request m_request = Request::None;
     Response m_response = Response::None;
-    std::unique_ptr<ListControl> m_list;   // goes before the session it works on
+    std::unique_ptr<ListControl> m_list; // goes before the session it works on
     QString m_helpTopic;
     ResizeRules* m_resize = nullptr;
     FindBar* m_findBar = nullptr;
@@ -229,4 +230,4 @@ private:
     bool m_closed = false;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

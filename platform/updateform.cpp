@@ -31,17 +31,12 @@ bool isDittoKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_H && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
-}  // namespace
+} // namespace
 
 UpdateForm::UpdateForm(Services& services, Session& session, QString procedure, store::TableId table,
                        QWidget* caller)
-    : QWidget(caller ? caller->window() : nullptr, Qt::Dialog),
-      m_services(services),
-      m_session(session),
-      m_procedure(std::move(procedure)),
-      m_table(table),
-      m_caller(caller),
-      m_saved(table) {
+    : QWidget(caller ? caller->window() : nullptr, Qt::Dialog), m_services(services), m_session(session),
+      m_procedure(std::move(procedure)), m_table(table), m_caller(caller), m_saved(table) {
     setObjectName(m_procedure);
     setFont(windowFont());
 }
@@ -68,7 +63,8 @@ Record& UpdateForm::record() {
     return m_session.store().buffer(m_table);
 }
 
-void UpdateForm::setControls(QPushButton* ok, QPushButton* cancel, QLabel* actionMessage, QWidget* firstField) {
+void UpdateForm::setControls(QPushButton* ok, QPushButton* cancel, QLabel* actionMessage,
+                             QWidget* firstField) {
     m_ok = ok;
     m_cancel = cancel;
     m_actionMessage = actionMessage;
@@ -88,29 +84,30 @@ void UpdateForm::addEmbeddedList(ListControl* list) {
     m_embedded.append(list);
 }
 
-void UpdateForm::bind(QWidget* control, const QString& field, std::function<void(const Record&)> load,
+void UpdateForm::bind(QWidget* control, store::Field field, std::function<void(const Record&)> load,
                       std::function<void(Record&)> store, bool ditto) {
     m_bindings.append({control, field, std::move(load), std::move(store), ditto});
     if (ditto && control)
         control->installEventFilter(this);
 }
 
-void UpdateForm::bindText(QLineEdit* edit, const QString& field, bool ditto) {
-    const store::TableDef& def = store::tableDef(m_table);
-    const int index = def.fieldIndex(field);
-    if (index >= 0 && def.fields.at(index).type == store::FieldType::String)
-        edit->setMaxLength(def.fields.at(index).width);
-    bind(edit, field, [edit, field](const Record& r) { edit->setText(r.text(field)); },
-         [edit, field](Record& r) { r.setText(field, edit->text()); }, ditto);
+void UpdateForm::bindText(QLineEdit* edit, store::Field field, bool ditto) {
+    if (field.table == m_table && field.def().type == store::FieldType::String)
+        edit->setMaxLength(field.def().width);
+    bind(
+        edit, field, [edit, field](const Record& r) { edit->setText(r.text(field)); },
+        [edit, field](Record& r) { r.setText(field, edit->text()); }, ditto);
 }
 
-void UpdateForm::bindText(QPlainTextEdit* edit, const QString& field, bool ditto) {
-    bind(edit, field, [edit, field](const Record& r) { edit->setPlainText(r.text(field)); },
-         [edit, field](Record& r) { r.setText(field, edit->toPlainText()); }, ditto);
+void UpdateForm::bindText(QPlainTextEdit* edit, store::Field field, bool ditto) {
+    bind(
+        edit, field, [edit, field](const Record& r) { edit->setPlainText(r.text(field)); },
+        [edit, field](Record& r) { r.setText(field, edit->toPlainText()); }, ditto);
 }
 
-void UpdateForm::bindDisplay(QLabel* label, const QString& field, bool ditto) {
-    bind(label, field, [label, field](const Record& r) { label->setText(r.text(field)); }, nullptr, ditto);
+void UpdateForm::bindDisplay(QLabel* label, store::Field field, bool ditto) {
+    bind(
+        label, field, [label, field](const Record& r) { label->setText(r.text(field)); }, nullptr, ditto);
 }
 
 void UpdateForm::displayRecord(const Record& rec) {
@@ -145,7 +142,7 @@ void UpdateForm::start(UpdateDone done) {
     m_session.request = Request::None;
     m_session.response = Response::None;
     if (m_request != Request::Insert && m_request != Request::Change && m_request != Request::Delete)
-        m_request = Request::View;   // anything else only shows the record
+        m_request = Request::View; // anything else only shows the record
 
     m_ditto = &m_session.ditto(m_procedure, m_table);
     if (!m_session.store().relation(m_table).open()) {
@@ -185,16 +182,18 @@ void UpdateForm::runDelete() {
             return;
         }
         if (r.code == ErrorCode::RestrictedDelete) {
-            messages.notice(QStringLiteral("Referential Integrity Delete Error"),
-                            QStringLiteral("This record is referenced from the file %1. This record cannot be "
-                                           "deleted while these references exist.")
-                                .arg(r.text));
+            messages.notice(
+                QStringLiteral("Referential Integrity Delete Error"),
+                QStringLiteral("This record is referenced from the file %1. This record cannot be "
+                               "deleted while these references exist.")
+                    .arg(r.text));
             finish(Response::Cancelled);
             return;
         }
-        if (!messages.askYesNo(QStringLiteral("Record Delete Error"),
-                               QStringLiteral("An error was experienced deleting this record. Do you want to try "
-                                              "to delete it again?"))) {
+        if (!messages.askYesNo(
+                QStringLiteral("Record Delete Error"),
+                QStringLiteral("An error was experienced deleting this record. Do you want to try "
+                               "to delete it again?"))) {
             finish(Response::Cancelled);
             return;
         }
@@ -298,9 +297,10 @@ void UpdateForm::storeChange() {
             return;
         }
         if (r.code == ErrorCode::ChangedByAnother) {
-            messages.notice(QStringLiteral("Record Was Not Updated"),
-                            QStringLiteral("This record was changed by another station. Those changes will now "
-                                           "be displayed. Use the Ditto Button or Ctrl+H to recall your changes."));
+            messages.notice(
+                QStringLiteral("Record Was Not Updated"),
+                QStringLiteral("This record was changed by another station. Those changes will now "
+                               "be displayed. Use the Ditto Button or Ctrl+H to recall your changes."));
             // The buffer now holds the other station's version; that is what the user edits from here.
             m_saved = record();
             displayRecord(record());
@@ -309,7 +309,8 @@ void UpdateForm::storeChange() {
         }
         const Answer a = messages.askYesNoCancel(
             QStringLiteral("Record Update Error"),
-            QStringLiteral("An error was experienced changing this record. Do you want to try to save again?"),
+            QStringLiteral(
+                "An error was experienced changing this record. Do you want to try to save again?"),
             Answer::Cancel);
         if (a == Answer::Yes)
             continue;
@@ -342,7 +343,8 @@ bool UpdateForm::requestClose() {
     }
     if ((m_request == Request::Insert || m_request == Request::Change) && currentRecord() != m_saved) {
         m_closing = true;
-        const Answer a = m_services.messages->askYesNoCancel(kSaveRecordTitle, kSaveRecordText, Answer::Cancel);
+        const Answer a =
+            m_services.messages->askYesNoCancel(kSaveRecordTitle, kSaveRecordText, Answer::Cancel);
         m_closing = false;
         if (a == Answer::Yes) {
             pressOk();
@@ -375,7 +377,7 @@ void UpdateForm::readBackLastAdded() {
     const store::KeyDef* key = store::tableDef(m_table).autoNumberKey();
     if (key && key->components.size() == 1) {
         const Result r = m_session.store().table(m_table).fetch(
-            key->name, {QVariant(m_lastAdded->integer(key->components.first()))});
+            key->handle, {QVariant(m_lastAdded->integer(key->components.first()))});
         if (r.ok())
             return;
     }
@@ -431,9 +433,9 @@ void UpdateForm::closeEvent(QCloseEvent* event) {
 
 void UpdateForm::keyPressEvent(QKeyEvent* event) {
     // OK is the default button: Enter in any control that does not keep it for itself presses it.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_ok && m_ok->isEnabled()
-        && m_ok->isVisible()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_ok && m_ok->isEnabled() &&
+        m_ok->isVisible()) {
         m_ok->click();
         event->accept();
         return;
@@ -466,4 +468,4 @@ void UpdateForm::applyDitto(const Binding& binding) {
     binding.load(*m_ditto);
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

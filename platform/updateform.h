@@ -12,11 +12,11 @@
 #include "session.h"
 #include "updateformcall.h"
 
+#include <functional>
+#include <memory>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
-#include <functional>
-#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -33,12 +33,12 @@ enum class InsertMode { Return, Batch };
 class UpdateForm : public QWidget {
     Q_OBJECT
 public:
-    UpdateForm(Services& services, Session& session, QString procedure, store::TableId table, QWidget* caller);
+    UpdateForm(Services& services, Session& session, QString procedure, store::TableId table,
+               QWidget* caller);
     ~UpdateForm() override;
 
     // A form procedure for a form class: builds the form and starts it on the session's request.
-    template <class Form>
-    static UpdateProcedure procedure(Services& services) {
+    template <class Form> static UpdateProcedure procedure(Services& services) {
         return [&services](Session& session, QWidget* caller, UpdateDone done) -> UpdateForm* {
             auto* form = new Form(services, session, caller);
             form->start(std::move(done));
@@ -58,7 +58,7 @@ public:
     InsertMode insertMode() const { return m_insertMode; }
     int recordsAdded() const { return m_added; }
 
-    store::Record& record();                       // the session's buffer of the form's table
+    store::Record& record(); // the session's buffer of the form's table
     const store::Record& savedCopy() const { return m_saved; }
     store::Record& dittoCopy() { return *m_ditto; }
     // The record as the controls now show it, without touching the buffer.
@@ -91,18 +91,18 @@ protected:
     // --- settings, for the form's constructor -------------------------------------------------------
     void setInsertMode(InsertMode mode) { m_insertMode = mode; }
     void setControls(QPushButton* ok, QPushButton* cancel, QLabel* actionMessage, QWidget* firstField);
-    void setHelpTopic(const QString& topic) { m_helpTopic = topic; }   // empty: the contents
+    void setHelpTopic(const QString& topic) { m_helpTopic = topic; } // empty: the contents
     void setResizable(bool resizable) { m_resizable = resizable; }
     // Lists inside the form (the recipe form's ingredients): their open forms close before this one.
     void addEmbeddedList(ListControl* list);
 
     // Binds a control to a record field: `load` shows the field's value, `store` writes the control's
     // value back. A ditto control answers Ctrl+H with the ditto copy's value.
-    void bind(QWidget* control, const QString& field, std::function<void(const store::Record&)> load,
+    void bind(QWidget* control, store::Field field, std::function<void(const store::Record&)> load,
               std::function<void(store::Record&)> store, bool ditto);
-    void bindText(QLineEdit* edit, const QString& field, bool ditto = false);
-    void bindText(QPlainTextEdit* edit, const QString& field, bool ditto = false);
-    void bindDisplay(QLabel* label, const QString& field, bool ditto = false);
+    void bindText(QLineEdit* edit, store::Field field, bool ditto = false);
+    void bindText(QPlainTextEdit* edit, store::Field field, bool ditto = false);
+    void bindDisplay(QLabel* label, store::Field field, bool ditto = false);
 
     // --- hooks ---------------------------------------------------------------------------------------
     // The form's presets for a new record, applied on top of the record the caller primed.
@@ -125,7 +125,7 @@ protected:
 private:
     struct Binding {
         QWidget* control;
-        QString field;
+        store::Field field;
         std::function<void(const store::Record&)> load;
         std::function<void(store::Record&)> store;
         bool ditto;
@@ -175,4 +175,4 @@ private:
     HelpLink* m_help = nullptr;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -20,9 +20,11 @@
 namespace nm::recipes {
 
 using namespace platform;
+namespace fields = store::fields;
+namespace keys = store::keys;
 
 namespace {
-const QString kMethod = QStringLiteral("REC:METHOD");
+constexpr store::Field kMethod = fields::Recepie::METHOD;
 constexpr int kRatingShown = 7;
 } // namespace
 
@@ -48,7 +50,7 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
     foods::StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
 
     m_method = new QPlainTextEdit(this);
-    m_method->setObjectName(kMethod);
+    m_method->setObjectName(kMethod.name());
     m_method->setGeometry(du.rect(16, 202, 475, 52));
     // The list shows the method; it is changed in the recipe form.
     m_method->setReadOnly(true);
@@ -78,16 +80,16 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
     }
     ListControl& list = setUpList(store::TableId::Recepie, m_list, buttons);
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    ListColumn name{QStringLiteral("Name"), QStringLiteral("REC:NAME"), 155, 60};
-    ListColumn summary{QStringLiteral("Summary"), QStringLiteral("REC:SUMMARY"), 184, 60};
-    ListColumn a{QStringLiteral("A"), QStringLiteral("REC:ARATE"), 30, kRatingShown};
-    ListColumn b{QStringLiteral("B"), QStringLiteral("REC:BRATE"), 30, kRatingShown};
-    ListColumn ab{QStringLiteral("AB"), QStringLiteral("REC:ABRATE"), 30, kRatingShown};
-    ListColumn o{QStringLiteral("O"), QStringLiteral("REC:ORATE"), 30, kRatingShown};
+    ListColumn name{QStringLiteral("Name"), fields::Recepie::NAME, 155, 60};
+    ListColumn summary{QStringLiteral("Summary"), fields::Recepie::SUMMARY, 184, 60};
+    ListColumn a{QStringLiteral("A"), fields::Recepie::ARATE, 30, kRatingShown};
+    ListColumn b{QStringLiteral("B"), fields::Recepie::BRATE, 30, kRatingShown};
+    ListColumn ab{QStringLiteral("AB"), fields::Recepie::ABRATE, 30, kRatingShown};
+    ListColumn o{QStringLiteral("O"), fields::Recepie::ORATE, 30, kRatingShown};
     for (ListColumn* c : {&a, &b, &ab, &o})
         c->headerAlign = centred;
     list.setColumns({name, summary, a, b, ab, o});
-    list.addSortOrder({QStringLiteral("REC:KEYNAME"), QStringLiteral("REC:NAME"), LocatorKind::Step});
+    list.addSortOrder({keys::Recepie::KEYNAME, fields::Recepie::NAME, LocatorKind::Step});
     if (!viewing)
         list.setUpdateProcedure(UpdateForm::procedure<UpRecepies>(services));
     connect(&list, &ListControl::highlightChanged, this, &BrRecepies::showMethod);

@@ -10,9 +10,12 @@
 
 namespace nm::recipes {
 
+namespace fields = store::fields;
+namespace keys = store::keys;
+
 namespace {
-const QString kName = QStringLiteral("FOO:NAME");
-const QString kId = QStringLiteral("FOO:KEYIDFOOD");
+constexpr store::Field kName = fields::Food::NAME;
+constexpr store::Field kId = fields::Food::KEYIDFOOD;
 constexpr int kNameWidth = 60;
 } // namespace
 
@@ -43,7 +46,7 @@ FoodLookup::FoodLookup(QWidget* parent) : QComboBox(parent) {
 }
 
 void FoodLookup::load(store::DataStore& store) {
-    store::View view(store, store::TableId::Food, QStringLiteral("FOO:KEYNAME"));
+    store::View view(store, store::TableId::Food, keys::Food::KEYNAME);
     QVector<store::ViewRow> rows;
     m_foods.clear();
     m_names.clear();

@@ -24,21 +24,22 @@ namespace nm::recipes {
 using namespace platform;
 using store::Record;
 using store::TableId;
+namespace fields = store::fields;
 
 namespace {
 
-const QString kFoodId = QStringLiteral("REI:KEYIDFOOD");
-const QString kBenefit = QStringLiteral("REI:BENEFIT");
-const QString kNeutral = QStringLiteral("REI:NEUTRAL");
-const QString kAvoid = QStringLiteral("REI:AVOID");
-const QString kQuantity = QStringLiteral("REI:QUANTITY");
-const QString kNotes = QStringLiteral("REI:NOTES");
+constexpr store::Field kFoodId = fields::RecepieIng::KEYIDFOOD;
+constexpr store::Field kBenefit = fields::RecepieIng::BENEFIT;
+constexpr store::Field kNeutral = fields::RecepieIng::NEUTRAL;
+constexpr store::Field kAvoid = fields::RecepieIng::AVOID;
+constexpr store::Field kQuantity = fields::RecepieIng::QUANTITY;
+constexpr store::Field kNotes = fields::RecepieIng::NOTES;
 
 // The food's codes and the ingredient's copies, per blood type in the order O, A, B, AB.
-const QString kFoodCode[4] = {QStringLiteral("FOO:BLOODO"), QStringLiteral("FOO:BLOODA"),
-                              QStringLiteral("FOO:BLOODB"), QStringLiteral("FOO:BLOODAB")};
-const QString kCopy[4] = {QStringLiteral("REI:BLOODO"), QStringLiteral("REI:BLOODA"),
-                          QStringLiteral("REI:BLOODB"), QStringLiteral("REI:BLOODAB")};
+constexpr store::Field kFoodCode[4] = {fields::Food::BLOODO, fields::Food::BLOODA, fields::Food::BLOODB,
+                                       fields::Food::BLOODAB};
+constexpr store::Field kCopy[4] = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
+                                   fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
 
 QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x,
               int y) {
@@ -99,41 +100,41 @@ void UpdIngedients::buildControls() {
     label(this, du, QStringLiteral("STRINGINGREDIENT"), QStringLiteral("Ingredient:"), 16, 18);
     label(this, du, QStringLiteral("STRINGBENEFIT"), QStringLiteral("Benefit"), 328, 16);
     m_benefit = new QLabel(this);
-    m_benefit->setObjectName(kBenefit);
+    m_benefit->setObjectName(kBenefit.name());
     m_benefit->setGeometry(du.rect(356, 16, 88, 10));
     setTextColour(m_benefit, kBenefitTextColour);
     label(this, du, QStringLiteral("STRINGAVOID"), QStringLiteral("Avoid"), 328, 46);
     m_avoid = new QLabel(this);
-    m_avoid->setObjectName(kAvoid);
+    m_avoid->setObjectName(kAvoid.name());
     m_avoid->setGeometry(du.rect(356, 46, 88, 10));
     setTextColour(m_avoid, kAvoidTextColour);
 
     m_groupName = new QLabel(this);
-    m_groupName->setObjectName(QStringLiteral("FOO:GROUPNAME"));
+    m_groupName->setObjectName(fields::Food::GROUPNAME.name());
     m_groupName->setGeometry(du.rect(60, 36, 240, 10));
 
     label(this, du, QStringLiteral("STRINGNEUTRAL"), QStringLiteral("Neutral"), 328, 31);
     m_neutral = new QLabel(this);
-    m_neutral->setObjectName(kNeutral);
+    m_neutral->setObjectName(kNeutral.name());
     m_neutral->setGeometry(du.rect(356, 31, 88, 10));
 
     m_lookup = new FoodLookup(this);
-    m_lookup->setObjectName(QStringLiteral("FOO:NAME"));
+    m_lookup->setObjectName(fields::Food::NAME.name());
     m_lookup->setGeometry(du.rect(60, 17, 240, 12));
     m_lookup->setToolTip(QStringLiteral("Food Name"));
     foods::StatusTipOnFocus::install(m_lookup, QStringLiteral("Food Name"));
     m_lookup->view()->setMinimumWidth(du.x(240));
 
-    label(this, du, QStringLiteral("REI:QUANTITY:PROMPT"), QStringLiteral("Quantity:"), 18, 52);
+    label(this, du, kQuantity.name() + QLatin1String(":PROMPT"), QStringLiteral("Quantity:"), 18, 52);
     m_quantity = new QLineEdit(this);
-    m_quantity->setObjectName(kQuantity);
+    m_quantity->setObjectName(kQuantity.name());
     m_quantity->setGeometry(du.rect(62, 52, 119, 12));
     m_quantity->setToolTip(QStringLiteral("Quantity"));
     foods::StatusTipOnFocus::install(m_quantity, QStringLiteral("Quantity"));
 
-    label(this, du, QStringLiteral("REI:NOTES:PROMPT"), QStringLiteral("Notes:"), 18, 76);
+    label(this, du, kNotes.name() + QLatin1String(":PROMPT"), QStringLiteral("Notes:"), 18, 76);
     m_notes = new QLineEdit(this);
-    m_notes->setObjectName(kNotes);
+    m_notes->setObjectName(kNotes.name());
     m_notes->setGeometry(du.rect(62, 74, 240, 12));
     m_notes->setToolTip(QStringLiteral("Notes"));
     foods::StatusTipOnFocus::install(m_notes, QStringLiteral("Notes"));
@@ -157,7 +158,7 @@ UpdateForm* UpdIngedients::foodForm() const {
 
 void UpdIngedients::presetNewRecord(Record& record) {
     // Each next ingredient of a batch is primed blank: it belongs to the same recipe as the first.
-    const QString recipe = QStringLiteral("REI:KEYIDRECEPIE");
+    const store::Field recipe = fields::RecepieIng::KEYIDRECEPIE;
     if (m_recipeId == 0)
         m_recipeId = record.integer(recipe);
     else if (record.integer(recipe) == 0)
@@ -176,8 +177,7 @@ void UpdIngedients::displayRecord(const Record& record) {
     UpdateForm::displayRecord(record);
     // The group name follows the food the lookup shows.
     const int index = m_lookup->current();
-    m_groupName->setText(index >= 0 ? m_lookup->food(index).text(QStringLiteral("FOO:GROUPNAME"))
-                                    : QString());
+    m_groupName->setText(index >= 0 ? m_lookup->food(index).text(fields::Food::GROUPNAME) : QString());
 }
 
 void UpdIngedients::onChosen(int index) {
@@ -191,7 +191,7 @@ void UpdIngedients::takeFood(const Record& food) {
     store::DataStore& st = session().store();
     st.buffer(TableId::Food) = food;
     Record& ing = record();
-    ing.setInteger(kFoodId, food.integer(QStringLiteral("FOO:KEYIDFOOD")));
+    ing.setInteger(kFoodId, food.integer(fields::Food::KEYIDFOOD));
     BloodCodes codes{};
     for (BloodType t : kBloodTypes) {
         const qint32 code = food.integer(kFoodCode[index(t)]);
@@ -203,7 +203,7 @@ void UpdIngedients::takeFood(const Record& food) {
     ing.setText(kNeutral, texts.neutral);
     ing.setText(kAvoid, texts.avoid);
     showTexts();
-    m_groupName->setText(food.text(QStringLiteral("FOO:GROUPNAME")));
+    m_groupName->setText(food.text(fields::Food::GROUPNAME));
 }
 
 void UpdIngedients::clearFood() {
@@ -239,7 +239,7 @@ bool UpdIngedients::acceptLookup() {
         if (match != m_lookup->current() || record().integer(kFoodId) == 0)
             m_lookup->choose(match);
         else
-            m_lookup->showFood(m_lookup->food(match).integer(QStringLiteral("FOO:KEYIDFOOD")));
+            m_lookup->showFood(m_lookup->food(match).integer(fields::Food::KEYIDFOOD));
         return false;
     }
     addMissingFood(text);
@@ -260,7 +260,7 @@ void UpdIngedients::addMissingFood(const QString& name) {
         foodFormEnded(Response::Cancelled);
         return;
     }
-    st.buffer(TableId::Food).setText(QStringLiteral("FOO:NAME"), name);
+    st.buffer(TableId::Food).setText(fields::Food::NAME, name);
     blockInput(true);
     QPointer<UpdIngedients> self(this);
     m_foodCall =
@@ -280,7 +280,7 @@ void UpdIngedients::foodFormEnded(Response response) {
         // The buffer holds the food stored last; the lookup reads the foods again and selects it.
         const Record added = session().store().buffer(TableId::Food);
         m_lookup->load(session().store());
-        const int index = m_lookup->indexOfFood(added.integer(QStringLiteral("FOO:KEYIDFOOD")));
+        const int index = m_lookup->indexOfFood(added.integer(fields::Food::KEYIDFOOD));
         if (index >= 0) {
             m_lookup->choose(index);
         } else {

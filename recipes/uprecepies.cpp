@@ -23,16 +23,18 @@ namespace nm::recipes {
 using namespace platform;
 using store::Record;
 using store::TableId;
+namespace fields = store::fields;
+namespace keys = store::keys;
 
 namespace {
 
-const QString kRecipeId = QStringLiteral("REC:KEYIDRECEPIE");
-const QString kIngredientRecipe = QStringLiteral("REI:KEYIDRECEPIE");
+constexpr store::Field kRecipeId = fields::Recepie::KEYIDRECEPIE;
+constexpr store::Field kIngredientRecipe = fields::RecepieIng::KEYIDRECEPIE;
 // Rating fields of the recipe and the ingredient's copied codes, per blood type O, A, B, AB.
-const QString kRate[4] = {QStringLiteral("REC:ORATE"), QStringLiteral("REC:ARATE"),
-                          QStringLiteral("REC:BRATE"), QStringLiteral("REC:ABRATE")};
-const QString kCopy[4] = {QStringLiteral("REI:BLOODO"), QStringLiteral("REI:BLOODA"),
-                          QStringLiteral("REI:BLOODB"), QStringLiteral("REI:BLOODAB")};
+constexpr store::Field kRate[4] = {fields::Recepie::ORATE, fields::Recepie::ARATE, fields::Recepie::BRATE,
+                                   fields::Recepie::ABRATE};
+constexpr store::Field kCopy[4] = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
+                                   fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
 constexpr int kRatingShown = 7;
 
 QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x,
@@ -54,17 +56,17 @@ UpRecepies::UpRecepies(Services& services, Session& session, QWidget* caller)
     setResizable(true);
     setControls(m_ok, m_cancel, m_actionMessage, m_name);
 
-    bindText(m_name, QStringLiteral("REC:NAME"), true);
-    bindText(m_summary, QStringLiteral("REC:SUMMARY"), true);
+    bindText(m_name, fields::Recepie::NAME, true);
+    bindText(m_summary, fields::Recepie::SUMMARY, true);
     // Label order A, B, AB, O; each shows the word the fold left in the buffer.
     for (BloodType t : kColumnBloodTypes) {
         QLabel* l = m_rating[index(t)];
-        const QString field = kRate[index(t)];
+        const store::Field field = kRate[index(t)];
         bind(
             l, field, [l, field](const Record& r) { l->setText(r.text(field).left(kRatingShown)); }, nullptr,
             true);
     }
-    bindText(m_method, QStringLiteral("REC:METHOD"), true);
+    bindText(m_method, fields::Recepie::METHOD, true);
 
     setUpIngredients();
     connect(this, &UpdateForm::ended, this, &UpRecepies::onEnded);
@@ -80,18 +82,19 @@ void UpRecepies::buildControls() {
     m_groupMain->setGeometry(du.rect(7, 4, 480, 270));
 
     m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("REC:NAME"));
+    m_name->setObjectName(fields::Recepie::NAME.name());
     m_name->setGeometry(du.rect(54, 16, 249, 12));
     m_name->setToolTip(QStringLiteral("Name"));
     foods::StatusTipOnFocus::install(m_name, QStringLiteral("Name"));
 
     m_summary = new QLineEdit(this);
-    m_summary->setObjectName(QStringLiteral("REC:SUMMARY"));
+    m_summary->setObjectName(fields::Recepie::SUMMARY.name());
     m_summary->setGeometry(du.rect(54, 32, 249, 12));
     m_summary->setToolTip(QStringLiteral("Summary"));
     foods::StatusTipOnFocus::install(m_summary, QStringLiteral("Summary"));
 
-    label(this, du, QStringLiteral("REC:NAME:PROMPT"), QStringLiteral("Recipe:"), 16, 17);
+    label(this, du, fields::Recepie::NAME.name() + QLatin1String(":PROMPT"), QStringLiteral("Recipe:"), 16,
+          17);
     struct RatingPlace {
         BloodType type;
         const char* labelName;
@@ -106,12 +109,13 @@ void UpRecepies::buildControls() {
     for (const RatingPlace& p : places) {
         label(this, du, QString::fromLatin1(p.labelName), QString::fromLatin1(p.labelText), p.labelX, 17);
         auto* field = new QLabel(this);
-        field->setObjectName(kRate[index(p.type)]);
+        field->setObjectName(kRate[index(p.type)].name());
         // Room for the seven characters shown, up to the next label.
         field->setGeometry(du.x(p.fieldX), du.y(17), du.x(33), du.y(8) + 2);
         m_rating[index(p.type)] = field;
     }
-    label(this, du, QStringLiteral("REC:SUMMARY:PROMPT"), QStringLiteral("Summary:"), 16, 33);
+    label(this, du, fields::Recepie::SUMMARY.name() + QLatin1String(":PROMPT"), QStringLiteral("Summary:"),
+          16, 33);
 
     m_groupNamed = new QGroupBox(QStringLiteral("Named ingredients"), this);
     m_groupNamed->setObjectName(QStringLiteral("GROUPNAMED"));
@@ -137,7 +141,7 @@ void UpRecepies::buildControls() {
     m_groupMethod->setGeometry(du.rect(16, 176, 463, 94));
 
     m_method = new QPlainTextEdit(this);
-    m_method->setObjectName(QStringLiteral("REC:METHOD"));
+    m_method->setObjectName(fields::Recepie::METHOD.name());
     m_method->setGeometry(du.rect(24, 188, 447, 76));
     m_method->setToolTip(QStringLiteral("Method"));
     foods::StatusTipOnFocus::install(m_method, QStringLiteral("Method"));
@@ -162,18 +166,18 @@ void UpRecepies::buildControls() {
 
 void UpRecepies::setUpIngredients() {
     m_ingredients = new ListControl(session(), TableId::RecepieIng, m_listing, this);
-    m_ingredients->setJoin(TableId::Food, QStringLiteral("REI:KEYIDFOOD"), QStringLiteral("FOO:KEYIDFOOD"));
+    m_ingredients->setJoin(fields::RecepieIng::KEYIDFOOD, fields::Food::KEYIDFOOD);
     // All lines of a recipe share the key value, so they list in the order they were added.
-    m_ingredients->addSortOrder({QStringLiteral("REI:KEYRECEPIE"), QString(), LocatorKind::Step});
+    m_ingredients->addSortOrder({keys::RecepieIng::KEYRECEPIE, std::nullopt, LocatorKind::Step});
 
-    ListColumn name{QStringLiteral("Name"), QStringLiteral("FOO:NAME"), 165, 60};
-    ListColumn quantity{QStringLiteral("Quantity"), QStringLiteral("REI:QUANTITY"), 60, 20};
-    ListColumn benefit{QStringLiteral("Benefit"), QStringLiteral("REI:BENEFIT"), 30, 20};
+    ListColumn name{QStringLiteral("Name"), fields::Food::NAME, 165, 60};
+    ListColumn quantity{QStringLiteral("Quantity"), fields::RecepieIng::QUANTITY, 60, 20};
+    ListColumn benefit{QStringLiteral("Benefit"), fields::RecepieIng::BENEFIT, 30, 20};
     benefit.foreground = colourFromValue(kBenefitTextColour);
-    ListColumn neutral{QStringLiteral("Neutral"), QStringLiteral("REI:NEUTRAL"), 30, 20};
-    ListColumn avoid{QStringLiteral("Avoid"), QStringLiteral("REI:AVOID"), 30, 20};
+    ListColumn neutral{QStringLiteral("Neutral"), fields::RecepieIng::NEUTRAL, 30, 20};
+    ListColumn avoid{QStringLiteral("Avoid"), fields::RecepieIng::AVOID, 30, 20};
     avoid.foreground = colourFromValue(kAvoidTextColour);
-    ListColumn notes{QStringLiteral("Notes"), QStringLiteral("REI:NOTES"), 80, 60};
+    ListColumn notes{QStringLiteral("Notes"), fields::RecepieIng::NOTES, 80, 60};
     m_ingredients->setColumns({name, quantity, benefit, neutral, avoid, notes});
 
     // Every row placed in the list folds its codes into the recipe's running lowest codes; the rows'
@@ -238,7 +242,7 @@ void UpRecepies::onEnded(Response response) {
     if (request() != Request::Insert || response == Response::Completed || m_recipeId == 0)
         return;
     store::DataStore& st = session().store();
-    store::View lines(st, TableId::RecepieIng, QStringLiteral("REI:KEYRECEPIE"));
+    store::View lines(st, TableId::RecepieIng, keys::RecepieIng::KEYRECEPIE);
     lines.setRange(kIngredientRecipe, m_recipeId);
     QVector<store::ViewRow> rows;
     if (!lines.load(rows).ok())

@@ -51,40 +51,29 @@ Record::Record(TableId table) : m_table(table) {
         m_values.append(blankValue(f));
 }
 
-qint32 Record::integer(const QString& field) const {
-    const int i = def().fieldIndex(field);
-    if (i < 0) {
-        qWarning("Record: unknown field %s", qPrintable(field));
-        return 0;
-    }
-    return m_values.at(i).toInt();
+bool Record::owns(Field field) const {
+    if (field.table == m_table)
+        return true;
+    qWarning("Record: field %s is not one of table %s", qPrintable(field.name()), qPrintable(def().label));
+    return false;
 }
 
-QString Record::text(const QString& field) const {
-    const int i = def().fieldIndex(field);
-    if (i < 0) {
-        qWarning("Record: unknown field %s", qPrintable(field));
-        return {};
-    }
-    return m_values.at(i).toString();
+qint32 Record::integer(Field field) const {
+    return owns(field) ? m_values.at(field.index).toInt() : 0;
 }
 
-void Record::setInteger(const QString& field, qint64 v) {
-    const int i = def().fieldIndex(field);
-    if (i < 0) {
-        qWarning("Record: unknown field %s", qPrintable(field));
-        return;
-    }
-    setValue(i, QVariant(v));
+QString Record::text(Field field) const {
+    return owns(field) ? m_values.at(field.index).toString() : QString();
 }
 
-void Record::setText(const QString& field, const QString& v) {
-    const int i = def().fieldIndex(field);
-    if (i < 0) {
-        qWarning("Record: unknown field %s", qPrintable(field));
-        return;
-    }
-    setValue(i, QVariant(v));
+void Record::setInteger(Field field, qint64 v) {
+    if (owns(field))
+        setValue(field.index, QVariant(v));
+}
+
+void Record::setText(Field field, const QString& v) {
+    if (owns(field))
+        setValue(field.index, QVariant(v));
 }
 
 void Record::setValue(int index, const QVariant& v) {

@@ -17,16 +17,16 @@ public:
     TableId table() const { return m_table; }
     const TableDef& def() const { return tableDef(m_table); }
 
-    // Field access by full name ("FOO:NAME", case ignored) or by index.
+    // Field access by handle (a field of this record's table) or by index.
     // Text is kept without trailing blanks and cut to its width on set; numbers wrap to their type.
-    qint32 integer(const QString& field) const;
-    QString text(const QString& field) const;
+    qint32 integer(Field field) const;
+    QString text(Field field) const;
     QVariant value(int index) const { return m_values.at(index); }
-    void setInteger(const QString& field, qint64 v);
-    void setText(const QString& field, const QString& v);
+    void setInteger(Field field, qint64 v);
+    void setText(Field field, const QString& v);
     void setValue(int index, const QVariant& v);
 
-    void clear();                 // every field blank or zero
+    void clear(); // every field blank or zero
     bool operator==(const Record& o) const;
     bool operator!=(const Record& o) const { return !(*this == o); }
 
@@ -41,6 +41,8 @@ public:
     static QTime unpackTime(qint32 v);
 
 private:
+    bool owns(Field field) const;
+
     TableId m_table;
     QVector<QVariant> m_values;
     qint64 m_rowId = 0;
@@ -49,4 +51,4 @@ private:
 // Cuts text to at most width characters (never inside a character) and drops trailing blanks.
 QString fitText(const QString& text, int width);
 
-}  // namespace nm::store
+} // namespace nm::store

@@ -11,45 +11,34 @@ namespace nm::store {
 
 namespace {
 
-Relation parent(TableId child, const char* thisField, const char* childField, const char* childKey) {
-    return {child,
-            RelationKind::ParentSide,
-            QLatin1String(thisField),
-            QLatin1String(childField),
-            QLatin1String(childKey),
-            true,
-            true};
+Relation parent(Field thisField, Field childField, Key childKey) {
+    return {childField.table, RelationKind::ParentSide, thisField, childField, childKey, true, true};
 }
 
-Relation childOf(TableId parentTable, const char* thisField, const char* parentField, const char* parentKey) {
-    return {parentTable,
-            RelationKind::ChildSide,
-            QLatin1String(thisField),
-            QLatin1String(parentField),
-            QLatin1String(parentKey),
-            false,
-            false};
+Relation childOf(Field thisField, Field parentField, Key parentKey) {
+    return {parentField.table, RelationKind::ChildSide, thisField, parentField, parentKey, false, false};
 }
 
 const QList<Relation>& relationsOf(TableId id) {
+    namespace f = fields;
+    namespace k = keys;
     static const QList<Relation> recepieIng{
-        childOf(TableId::Recepie, "REI:KEYIDRECEPIE", "REC:KEYIDRECEPIE", "REC:KEYID"),
-        {TableId::Food, RelationKind::Lookup, QStringLiteral("REI:KEYIDFOOD"),
-         QStringLiteral("FOO:KEYIDFOOD"), QStringLiteral("FOO:KEYID"), false, false}};
+        childOf(f::RecepieIng::KEYIDRECEPIE, f::Recepie::KEYIDRECEPIE, k::Recepie::KEYID),
+        {TableId::Food, RelationKind::Lookup, f::RecepieIng::KEYIDFOOD, f::Food::KEYIDFOOD, k::Food::KEYID,
+         false, false}};
     static const QList<Relation> recepieGroup{
-        parent(TableId::Recepie, "REG:KEYIDRGROUP", "REC:KEYIDRGROUP", "REC:KEYRGROUP")};
+        parent(f::RecepieGroup::KEYIDRGROUP, f::Recepie::KEYIDRGROUP, k::Recepie::KEYRGROUP)};
     static const QList<Relation> recepie{
-        parent(TableId::RecepieIng, "REC:KEYIDRECEPIE", "REI:KEYIDRECEPIE", "REI:KEYRECEPIE"),
-        childOf(TableId::RecepieGroup, "REC:KEYIDRGROUP", "REG:KEYIDRGROUP", "REG:KEYID")};
-    static const QList<Relation> food{
-        {TableId::RecepieIng, RelationKind::LookupTarget, QStringLiteral("FOO:KEYIDFOOD"),
-         QStringLiteral("REI:KEYIDFOOD"), QStringLiteral("REI:KEYFOOD"), false, false},
-        childOf(TableId::Group, "FOO:KEYIDGROUP", "GRP:KEYIDGROUP", "GRP:KEYID")};
+        parent(f::Recepie::KEYIDRECEPIE, f::RecepieIng::KEYIDRECEPIE, k::RecepieIng::KEYRECEPIE),
+        childOf(f::Recepie::KEYIDRGROUP, f::RecepieGroup::KEYIDRGROUP, k::RecepieGroup::KEYID)};
+    static const QList<Relation> food{{TableId::RecepieIng, RelationKind::LookupTarget, f::Food::KEYIDFOOD,
+                                       f::RecepieIng::KEYIDFOOD, k::RecepieIng::KEYFOOD, false, false},
+                                      childOf(f::Food::KEYIDGROUP, f::Group::KEYIDGROUP, k::Group::KEYID)};
     static const QList<Relation> group{
-        parent(TableId::Food, "GRP:KEYIDGROUP", "FOO:KEYIDGROUP", "FOO:KEYGROUP"),
-        parent(TableId::TimeSheet, "GRP:KEYIDGROUP", "TIM:KEYIDTYPE", "TIM:KEYIDJOBTYPE")};
+        parent(f::Group::KEYIDGROUP, f::Food::KEYIDGROUP, k::Food::KEYGROUP),
+        parent(f::Group::KEYIDGROUP, f::TimeSheet::KEYIDTYPE, k::TimeSheet::KEYIDJOBTYPE)};
     static const QList<Relation> timeSheet{
-        childOf(TableId::Group, "TIM:KEYIDTYPE", "GRP:KEYIDGROUP", "GRP:KEYID")};
+        childOf(f::TimeSheet::KEYIDTYPE, f::Group::KEYIDGROUP, k::Group::KEYID)};
     switch (id) {
     case TableId::Food:
         return food;
@@ -67,9 +56,8 @@ const QList<Relation>& relationsOf(TableId id) {
     return food;
 }
 
-QString column(TableId id, const QString& field) {
-    const TableDef& t = tableDef(id);
-    return sql::quoted(t.fields.at(t.fieldIndex(field)).column());
+QString column(Field field) {
+    return sql::quoted(field.def().column());
 }
 
 } // namespace
@@ -135,7 +123,7 @@ Result RelationManager::update() {
         const qint32 newValue = m_table.buffer().integer(rel.thisField);
         if (oldValue == newValue || oldValue == 0)
             continue;
-        const QString col = column(rel.other, rel.otherField);
+        const QString col = column(rel.otherField);
         m_store.noteWritten(rel.other);
         sql::Statement st(db, QLatin1String("UPDATE ") + sql::tableRef(rel.other) + QLatin1String(" SET ") +
                                   col + QLatin1String(" = ?1 WHERE ") + col + QLatin1String(" = ?2"));
@@ -197,7 +185,7 @@ Result RelationManager::remove() {
         QVariant hit;
         r = sql::scalar(db,
                         QLatin1String("SELECT 1 FROM ") + sql::tableRef(rel.other) +
-                            QLatin1String(" WHERE ") + column(rel.other, rel.otherField) +
+                            QLatin1String(" WHERE ") + column(rel.otherField) +
                             QLatin1String(" = ?1 LIMIT 1"),
                         hit, {value});
         if (r.ok() && hit.isValid())

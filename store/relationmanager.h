@@ -15,9 +15,9 @@ enum class RelationKind { ParentSide, ChildSide, Lookup, LookupTarget };
 struct Relation {
     TableId other;
     RelationKind kind;
-    QString thisField;    // linking field in this table
-    QString otherField;   // linking field in the other table
-    QString otherKey;     // key of the other table used to find related records
+    Field thisField;      // linking field in this table
+    Field otherField;     // linking field in the other table
+    Key otherKey;         // key of the other table used to find related records
     bool cascadeOnChange; // parent side only
     bool restrictOnDelete;
 };
@@ -32,7 +32,7 @@ public:
     // Opens the table and readies every table connected to it, each once.
     Result open();
 
-    Result insert();  // the buffer through the table manager
+    Result insert(); // the buffer through the table manager
     // Updates the buffer; a changed linking field cascades to the children in the same transaction.
     Result update();
     // Deletes the buffer's record unless a restrict rule finds children: then RestrictedDelete with
@@ -44,4 +44,4 @@ private:
     TableManager& m_table;
 };
 
-}  // namespace nm::store
+} // namespace nm::store

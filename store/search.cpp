@@ -78,14 +78,14 @@ QString foldForSearch(const QString& text) {
     return out.normalized(QString::NormalizationForm_C);
 }
 
-QStringList searchIndexFields(TableId id) {
+QList<Field> searchIndexFields(TableId id) {
     switch (id) {
     case TableId::Food:
-        return {QStringLiteral("FOO:NAME"), QStringLiteral("FOO:NOTES")};
+        return {fields::Food::NAME, fields::Food::NOTES};
     case TableId::Group:
-        return {QStringLiteral("GRP:TYPE")};
+        return {fields::Group::TYPE};
     case TableId::Recepie:
-        return {QStringLiteral("REC:NAME"), QStringLiteral("REC:SUMMARY"), QStringLiteral("REC:METHOD")};
+        return {fields::Recepie::NAME, fields::Recepie::SUMMARY, fields::Recepie::METHOD};
     default:
         return {};
     }
@@ -118,10 +118,10 @@ Names namesOf(TableId id) {
             label + QLatin1String("SearchDelete")};
 }
 
-QStringList columnsOf(const QStringList& fields) {
+QStringList columnsOf(const QList<Field>& fields) {
     QStringList columns;
-    for (const QString& f : fields)
-        columns << quoted(f.section(QLatin1Char(':'), 1));
+    for (Field f : fields)
+        columns << quoted(f.def().column());
     return columns;
 }
 
@@ -291,30 +291,27 @@ public:
         if (link == p.links.size())
             return match(table, alias, p.fields);
         const auto& [from, to] = p.links.at(link);
-        const TableDef& here = tableDef(table);
-        const TableDef* next = tableByPrefix(to);
-        const FieldDef& fromField = here.fields.at(here.fieldIndex(from));
-        const FieldDef& toField = next->fields.at(next->fieldIndex(to));
+        const FieldDef& toField = to.def();
         const QString nextAlias = QLatin1String("nm_s") + QString::number(++m_aliases);
         const QString toColumn = nextAlias + QLatin1Char('.') + quoted(toField.column());
-        return alias + QLatin1Char('.') + quoted(fromField.column()) + QLatin1String(" IN (SELECT ") +
-               toColumn + QLatin1String(" FROM ") + sql::tableRef(next->id) + QLatin1String(" AS ") +
+        return alias + QLatin1Char('.') + quoted(from.def().column()) + QLatin1String(" IN (SELECT ") +
+               toColumn + QLatin1String(" FROM ") + sql::tableRef(to.table) + QLatin1String(" AS ") +
                nextAlias + QLatin1String(" WHERE ") + toColumn +
                (toField.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0")) +
-               QLatin1String(" AND ") + path(next->id, nextAlias, p, link + 1) + QLatin1Char(')');
+               QLatin1String(" AND ") + path(to.table, nextAlias, p, link + 1) + QLatin1Char(')');
     }
 
 private:
-    QString match(TableId table, const QString& alias, const QStringList& fields) {
+    QString match(TableId table, const QString& alias, const QList<Field>& fields) {
         QStringList own;
         for (const QString& c : columnsOf(fields))
             own << alias + QLatin1Char('.') + c;
         const QString direct =
             QLatin1String("nm_search_contains(?, ") + own.join(QLatin1String(", ")) + QLatin1Char(')');
-        const QStringList indexed = searchIndexFields(table);
+        const QList<Field> indexed = searchIndexFields(table);
         bool covered = m_useIndex;
-        for (const QString& f : fields)
-            covered = covered && indexed.contains(f.toUpper());
+        for (Field f : fields)
+            covered = covered && indexed.contains(f);
         if (!covered || !isReady(table)) {
             m_params << m_folded;
             return direct;
@@ -423,21 +420,19 @@ Result catchUp(sqlite3* db, TableId id) {
 Result validate(TableId table, const Search& search) {
     auto bad = [](const QString& text) { return Result::failure(ErrorCode::BadExpression, text); };
     for (const SearchPath& p : search.paths) {
-        const TableDef* here = &tableDef(table);
+        TableId here = table;
         for (const auto& [from, to] : p.links) {
-            const TableDef* next = tableByPrefix(to);
-            if (here->fieldIndex(from) < 0)
-                return bad(QStringLiteral("unknown link field %1").arg(from));
-            if (!next || next->fieldIndex(to) < 0)
-                return bad(QStringLiteral("unknown link field %1").arg(to));
-            here = next;
+            if (from.table != here)
+                return bad(QStringLiteral("the link %1 is not a field of %2")
+                               .arg(from.name(), tableDef(here).label));
+            here = to.table;
         }
         if (p.fields.isEmpty())
             return bad(QStringLiteral("a search path without fields"));
-        for (const QString& f : p.fields) {
-            const int i = here->fieldIndex(f);
-            if (i < 0 || !here->fields.at(i).isText())
-                return bad(QStringLiteral("%1 is not a text field of %2").arg(f, here->label));
+        for (Field f : p.fields) {
+            if (f.table != here || !f.def().isText())
+                return bad(
+                    QStringLiteral("%1 is not a text field of %2").arg(f.name(), tableDef(here).label));
         }
     }
     return Result::success();

@@ -31,11 +31,11 @@ namespace nm::store {
 QString foldForSearch(const QString& text);
 
 // One place a search looks: text fields of one table, reached from the view's rows through links, each
-// a field of one table equal to a field of the next ("REC:KEYIDRECEPIE" = "REI:KEYIDRECEPIE", then
-// "REI:KEYIDFOOD" = "FOO:KEYIDFOOD"). No links: the view's own table. Blank or zero links lead nowhere.
+// a field of one table equal to a field of the next (REC:KEYIDRECEPIE = REI:KEYIDRECEPIE, then
+// REI:KEYIDFOOD = FOO:KEYIDFOOD). No links: the view's own table. Blank or zero links lead nowhere.
 struct SearchPath {
-    QStringList fields;
-    QList<std::pair<QString, QString>> links;
+    QList<Field> fields;
+    QList<std::pair<Field, Field>> links;
 };
 
 // Rows where the text occurs in any field of any path. An empty text searches nothing.
@@ -46,7 +46,7 @@ struct Search {
 };
 
 // The fields a table's index holds; empty for a table without one.
-QStringList searchIndexFields(TableId id);
+QList<Field> searchIndexFields(TableId id);
 
 namespace search {
 

@@ -255,8 +255,8 @@ QString keyCondition(const TableDef& t, const KeyDef& k, const QString& alias, b
     QStringList parts;
     const QString pre =
         (usable ? QString() : QStringLiteral("+")) + (alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
-    for (const QString& c : k.components) {
-        const FieldDef& f = t.fields.at(t.fieldIndex(c));
+    for (const Field& c : k.components) {
+        const FieldDef& f = t.fields.at(c.index);
         parts << pre + quoted(f.column()) + (f.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0"));
     }
     return QLatin1Char('(') + parts.join(QLatin1String(" OR ")) + QLatin1Char(')');
@@ -265,8 +265,8 @@ QString keyCondition(const TableDef& t, const KeyDef& k, const QString& alias, b
 QString keyOrder(const TableDef& t, const KeyDef& k, const QString& alias) {
     QStringList parts;
     const QString pre = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    for (const QString& c : k.components) {
-        const FieldDef& f = t.fields.at(t.fieldIndex(c));
+    for (const Field& c : k.components) {
+        const FieldDef& f = t.fields.at(c.index);
         parts << pre + quoted(f.column()) +
                      (f.isText() ? QLatin1String(" COLLATE ") + QLatin1String(kCollation) : QString());
     }

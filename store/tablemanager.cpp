@@ -93,7 +93,7 @@ const QString& sqlFor(TableId id, Sql kind) {
         break;
     case Sql::Next:
         if (const KeyDef* key = t.autoNumberKey()) {
-            const QString col = quoted(t.fields.at(t.fieldIndex(key->components.first())).column());
+            const QString col = quoted(t.fields.at(key->components.first().index).column());
             text = QLatin1String("SELECT ") + col + QLatin1String(" FROM ") + ref + QLatin1String(" WHERE ") +
                    col + QLatin1String(" <> 0 ORDER BY ") + col + QLatin1String(" DESC LIMIT 1");
         }
@@ -358,8 +358,8 @@ QString conflictingKey(sqlite3* db, const Record& rec) {
             continue;
         QStringList conds{sql::keyCondition(t, k)};
         QVariantList params;
-        for (const QString& c : k.components) {
-            const int i = t.fieldIndex(c);
+        for (const Field& c : k.components) {
+            const int i = c.index;
             const FieldDef& f = t.fields.at(i);
             conds << quoted(f.column()) + QLatin1String(" = ?") +
                          (f.isText() ? QLatin1String(" COLLATE ") + QLatin1String(sql::kCollation)
@@ -468,8 +468,8 @@ Result TableManager::primeAutoInc() {
     m_impl->reservedRow = 0;
     if (m_id == TableId::TimeSheet) {
         const QDateTime now = QDateTime::currentDateTime();
-        m_impl->buffer.setInteger(QStringLiteral("TIM:DATE"), Record::packDate(now.date()));
-        m_impl->buffer.setInteger(QStringLiteral("TIM:ENDTIME"), Record::packTime(now.time()));
+        m_impl->buffer.setInteger(fields::TimeSheet::DATE, Record::packDate(now.date()));
+        m_impl->buffer.setInteger(fields::TimeSheet::ENDTIME, Record::packTime(now.time()));
     }
     m_impl->readCopy = m_impl->buffer;
     const KeyDef* key = def().autoNumberKey();
@@ -479,7 +479,7 @@ Result TableManager::primeAutoInc() {
     if (!r.ok())
         return r;
     sqlite3* db = m_store.m_impl->db;
-    const int field = def().fieldIndex(key->components.first());
+    const int field = key->components.first().index;
 
     for (;;) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -531,17 +531,18 @@ Result TableManager::cancelAutoInc() {
     return m_lastError = Result::success();
 }
 
-Result TableManager::fetch(const QString& keyName, const QVariantList& values) {
+Result TableManager::fetch(Key keyHandle, const QVariantList& values) {
     Result r = open();
     if (!r.ok())
         return r;
     const TableDef& t = def();
-    const KeyDef* key = t.key(keyName);
-    if (!key)
-        return m_lastError = Result::failure(ErrorCode::Other, QStringLiteral("unknown key %1").arg(keyName));
+    if (keyHandle.table != m_id)
+        return m_lastError =
+                   Result::failure(ErrorCode::Other, QStringLiteral("unknown key %1").arg(keyHandle.name()));
+    const KeyDef* key = &keyHandle.def();
     QStringList conds{sql::keyCondition(t, *key)};
     for (int i = 0; i < values.size() && i < key->components.size(); ++i) {
-        const FieldDef& f = t.fields.at(t.fieldIndex(key->components.at(i)));
+        const FieldDef& f = key->components.at(i).def();
         conds << quoted(f.column()) + QLatin1String(" = ?") +
                      (f.isText() ? QLatin1String(" COLLATE ") + QLatin1String(sql::kCollation) : QString());
     }
@@ -555,7 +556,7 @@ Result TableManager::fetch(const QString& keyName, const QVariantList& values) {
     Record probe(m_id);
     for (int i = 0; i < values.size() && i < key->components.size(); ++i) {
         // Compare with the value as the field would store it (cut, numbers wrapped).
-        const int fi = t.fieldIndex(key->components.at(i));
+        const int fi = key->components.at(i).index;
         probe.setValue(fi, values.at(i));
         st.bind(i + 1, probe.value(fi));
     }
@@ -601,7 +602,7 @@ Result TableManager::insert() {
     } else {
         rec.setRowId(0);
         if (const KeyDef* key = def().autoNumberKey()) {
-            const int field = def().fieldIndex(key->components.first());
+            const int field = key->components.first().index;
             if (rec.value(field).toInt() == 0) {
                 qint64 number = 0;
                 r = nextNumber(db, m_store.m_impl->statements, m_id, number);

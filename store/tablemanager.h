@@ -33,7 +33,7 @@ public:
     Result cancelAutoInc();
 
     // Reads the first record whose key equals the given component values into the buffer.
-    Result fetch(const QString& keyName, const QVariantList& values);
+    Result fetch(Key key, const QVariantList& values);
     Result fetchRow(qint64 rowId);
 
     // Stores the buffer: insert overwrites a reserved record; "Duplicate Key Error" carries the key's
@@ -65,4 +65,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace nm::store
+} // namespace nm::store

@@ -6,100 +6,48 @@ namespace nm::store {
 
 namespace {
 
-FieldDef lng(const char* n) {
-    return {QLatin1String(n), FieldType::Long, 4};
-}
-FieldDef byt(const char* n) {
-    return {QLatin1String(n), FieldType::Byte, 1};
-}
-FieldDef str(const char* n, int w) {
-    return {QLatin1String(n), FieldType::String, w};
-}
-FieldDef date(const char* n) {
-    return {QLatin1String(n), FieldType::Date, 4};
-}
-FieldDef time(const char* n) {
-    return {QLatin1String(n), FieldType::Time, 4};
-}
-FieldDef memo(const char* n, int w) {
-    return {QLatin1String(n), FieldType::Memo, w};
-}
-
-KeyDef key(const char* n, std::initializer_list<const char*> comps, bool unique, bool autoNumber,
-           const char* description) {
-    QStringList c;
-    for (const char* s : comps)
-        c << QLatin1String(s);
-    return {QLatin1String(n), c, unique, autoNumber, QString::fromUtf8(description)};
-}
-
-std::array<TableDef, kTableCount> buildTables() {
-    std::array<TableDef, kTableCount> t;
-    t[0] = {TableId::Food,
-            QStringLiteral("Food"),
-            QStringLiteral("FOO"),
-            QStringLiteral("FOOD.TPS"),
-            4,
-            {lng("FOO:KEYIDFOOD"), lng("FOO:KEYIDGROUP"), str("FOO:NAME", 60), byt("FOO:BLOODO"),
-             byt("FOO:BLOODA"), byt("FOO:BLOODB"), byt("FOO:BLOODAB"), str("FOO:GROUPNAME", 20),
-             memo("FOO:NOTES", 1000)},
-            {key("FOO:KEYID", {"FOO:KEYIDFOOD"}, true, true, "Key ID Food"),
-             key("FOO:KEYGROUP", {"FOO:KEYIDGROUP"}, false, false, "Foreign"),
-             key("FOO:KEYNAME", {"FOO:NAME"}, false, false, "By Name (sort)"),
-             key("FOO:KEYGROUPNAME", {"FOO:GROUPNAME", "FOO:NAME"}, false, false, "Group and Name")}};
-    t[1] = {TableId::Group,
-            QStringLiteral("Group"),
-            QStringLiteral("GRP"),
-            QStringLiteral("GROUP.TPS"),
-            3,
-            {lng("GRP:KEYIDGROUP"), str("GRP:TYPE", 20), str("GRP:DESCRIPTION", 50)},
-            {key("GRP:KEYID", {"GRP:KEYIDGROUP"}, true, true, "By Group"),
-             key("GRP:KEYNAME", {"GRP:TYPE"}, false, false, "By Name (sort)")}};
-    t[2] = {TableId::Recepie,
-            QStringLiteral("Recepie"),
-            QStringLiteral("REC"),
-            QStringLiteral("RECEPIE.TPS"),
-            3,
-            {lng("REC:KEYIDRECEPIE"), lng("REC:KEYIDRGROUP"), str("REC:NAME", 60), str("REC:SUMMARY", 60),
-             str("REC:ARATE", 10), str("REC:BRATE", 10), str("REC:ABRATE", 10), str("REC:ORATE", 10),
-             str("REC:BENEFIT", 20), str("REC:NEUTRAL", 20), str("REC:AVOID", 20), str("REC:SUBMITBY", 30),
-             memo("REC:METHOD", 1000)},
-            {key("REC:KEYID", {"REC:KEYIDRECEPIE"}, true, true, "Primary Key"),
-             key("REC:KEYRGROUP", {"REC:KEYIDRGROUP"}, false, false, "RGroup (foriegn)"),
-             key("REC:KEYNAME", {"REC:NAME", "REC:SUBMITBY"}, false, false, "Name (sort)")}};
-    t[3] = {TableId::RecepieIng,
-            QStringLiteral("RecepieIng"),
-            QStringLiteral("REI"),
-            QStringLiteral("RECEPIEI.TPS"),
-            3,
-            {lng("REI:KEYIDING"), lng("REI:KEYIDRECEPIE"), lng("REI:KEYIDFOOD"), byt("REI:ORDER"),
-             str("REI:QUANTITY", 20), str("REI:NOTES", 60), str("REI:BENEFIT", 20), str("REI:NEUTRAL", 20),
-             str("REI:AVOID", 20), byt("REI:BLOODO"), byt("REI:BLOODA"), byt("REI:BLOODB"),
-             byt("REI:BLOODAB")},
-            {key("REI:KEYID", {"REI:KEYIDING"}, true, true, "ID"),
-             key("REI:KEYRECEPIE", {"REI:KEYIDRECEPIE"}, false, false, "Recepie (foreign)"),
-             key("REI:KEYFOOD", {"REI:KEYIDFOOD"}, false, false, "Food (foreign)"),
-             key("REI:KEYORDER", {"REI:ORDER"}, false, false, "Order (sort)")}};
-    t[4] = {TableId::RecepieGroup,
-            QStringLiteral("RecepieGroup"),
-            QStringLiteral("REG"),
-            QStringLiteral("RECEPIEG.TPS"),
-            0,
-            {lng("REG:KEYIDRGROUP"), str("REG:NAME", 60), str("REG:DESCRIPTION", 60)},
-            {key("REG:KEYID", {"REG:KEYIDRGROUP"}, false, false, "ID (Primary)"),
-             key("REG:KEYGROUPNAME", {"REG:NAME", "REG:DESCRIPTION"}, false, false, "Name (sort)")}};
-    t[5] = {TableId::TimeSheet,
-            QStringLiteral("TimeSheet"),
-            QStringLiteral("TIM"),
-            QStringLiteral("TIMESHEE.TPS"),
-            5,
-            {lng("TIM:KEYID"), date("TIM:DATE"), time("TIM:START"), time("TIM:ENDTIME"), lng("TIM:SUBTOTAL"),
-             lng("TIM:MINUTES"), lng("TIM:KEYIDTYPE"), memo("TIM:DETAILS", 1000)},
-            {key("TIM:DATEKEY", {"TIM:DATE", "TIM:START"}, false, false, "TIM:DateKey"),
-             key("TIM:KEYIDTIMESHEET", {"TIM:KEYID"}, true, true, "TIM:KeyIdTimesheet"),
-             key("TIM:KEYIDJOBTYPE", {"TIM:KEYIDTYPE"}, false, false, "Type (foreign)")}};
+TableDef table(TableId id, const char* label, const char* prefix, const char* fileName, int version) {
+    TableDef t;
+    t.id = id;
+    t.label = QLatin1String(label);
+    t.prefix = QLatin1String(prefix);
+    t.fileName = QLatin1String(fileName);
+    t.version = version;
     return t;
 }
+
+// Fills a table's fields and keys from its list; the components name the table's own field handles.
+#define NM_FIELD_DEF(name, type, width)                                                                      \
+    t.fields.append({t.prefix + QLatin1String(":" #name), FieldType::type, width});
+#define NM_KEY_DEF(name, unique, autoNumber, description, ...)                                               \
+    t.keys.append({Key{t.id, static_cast<int>(t.keys.size())},                                               \
+                   t.prefix + QLatin1String(":" #name),                                                      \
+                   {__VA_ARGS__},                                                                            \
+                   unique,                                                                                   \
+                   autoNumber,                                                                               \
+                   QString::fromUtf8(description)});
+#define NM_FILL_TABLE(Table, LIST)                                                                           \
+    {                                                                                                        \
+        TableDef& t = all[static_cast<std::size_t>(TableId::Table)];                                         \
+        using namespace fields::Table;                                                                       \
+        LIST(NM_FIELD_DEF, NM_KEY_DEF)                                                                       \
+    }
+
+std::array<TableDef, kTableCount> buildTables() {
+    std::array<TableDef, kTableCount> all{
+        table(TableId::Food, "Food", "FOO", "FOOD.TPS", 4),
+        table(TableId::Group, "Group", "GRP", "GROUP.TPS", 3),
+        table(TableId::Recepie, "Recepie", "REC", "RECEPIE.TPS", 3),
+        table(TableId::RecepieIng, "RecepieIng", "REI", "RECEPIEI.TPS", 3),
+        table(TableId::RecepieGroup, "RecepieGroup", "REG", "RECEPIEG.TPS", 0),
+        table(TableId::TimeSheet, "TimeSheet", "TIM", "TIMESHEE.TPS", 5)};
+    NM_ALL_TABLES(NM_FILL_TABLE)
+    return all;
+}
+
+#undef NM_FILL_TABLE
+#undef NM_KEY_DEF
+#undef NM_FIELD_DEF
 
 const std::array<TableDef, kTableCount>& tables() {
     static const std::array<TableDef, kTableCount> t = buildTables();
@@ -139,20 +87,28 @@ int TableDef::recordSize() const {
     return size;
 }
 
+const FieldDef& Field::def() const {
+    return tableDef(table).fields.at(index);
+}
+
+QString Field::name() const {
+    return def().name;
+}
+
+const KeyDef& Key::def() const {
+    return tableDef(table).keys.at(index);
+}
+
+QString Key::name() const {
+    return def().name;
+}
+
 int TableDef::fieldIndex(const QString& fieldName) const {
     for (int i = 0; i < fields.size(); ++i) {
         if (fields.at(i).name.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
-}
-
-const KeyDef* TableDef::key(const QString& keyName) const {
-    for (const KeyDef& k : keys) {
-        if (k.name.compare(keyName, Qt::CaseInsensitive) == 0)
-            return &k;
-    }
-    return nullptr;
 }
 
 const KeyDef* TableDef::autoNumberKey() const {

@@ -9,22 +9,22 @@
 
 namespace nm::store {
 
-View::View(DataStore& store, TableId table, QString keyName)
-    : m_store(store), m_table(table), m_key(std::move(keyName)) {}
+View::View(DataStore& store, TableId table, std::optional<Key> key)
+    : m_store(store), m_table(table), m_key(key) {}
 
-void View::setJoin(TableId other, QString thisField, QString otherField) {
-    m_join = other;
-    m_joinThis = std::move(thisField);
-    m_joinOther = std::move(otherField);
+void View::setJoin(Field thisField, Field otherField) {
+    m_join = otherField.table;
+    m_joinThis = thisField;
+    m_joinOther = otherField;
 }
 
-void View::setRange(QString field, QVariant value) {
-    m_rangeField = std::move(field);
+void View::setRange(std::optional<Field> field, QVariant value) {
+    m_rangeField = field;
     m_rangeValue = std::move(value);
 }
 
-void View::setKey(QString keyName) {
-    m_key = std::move(keyName);
+void View::setKey(std::optional<Key> key) {
+    m_key = key;
 }
 
 Result View::setFilter(const QString& expression) {
@@ -49,17 +49,12 @@ Result View::setSearch(const Search& search) {
 }
 
 Result View::setRelated(std::optional<RelatedCondition> condition) {
-    if (condition) {
-        const TableDef& here = tableDef(m_table);
-        const TableDef& other = tableDef(condition->table);
-        for (const QString& f : {condition->link, condition->field}) {
-            if (other.fieldIndex(f) < 0)
-                return Result::failure(ErrorCode::BadExpression, QStringLiteral("unknown field %1").arg(f));
-        }
-        if (here.fieldIndex(condition->thisField) < 0)
-            return Result::failure(ErrorCode::BadExpression,
-                                   QStringLiteral("unknown field %1").arg(condition->thisField));
-    }
+    if (condition &&
+        (condition->thisField.table != m_table || condition->link.table != condition->field.table))
+        return Result::failure(ErrorCode::BadExpression,
+                               QStringLiteral("%1 and %2 do not link %3 to %4")
+                                   .arg(condition->thisField.name(), condition->link.name(),
+                                        tableDef(m_table).label, tableDef(condition->field.table).label));
     m_related = std::move(condition);
     return Result::success();
 }
@@ -70,11 +65,11 @@ Result View::load(QVector<ViewRow>& rows) {
     if (m_join)
         used << *m_join;
     if (m_related)
-        used << m_related->table;
+        used << m_related->link.table;
     if (m_search.active()) {
         for (const SearchPath& p : m_search.paths) {
             for (const auto& link : p.links)
-                used << tableByPrefix(link.second)->id;
+                used << link.second.table;
         }
     }
     for (TableId id : used) {
@@ -100,31 +95,28 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
         text += QLatin1String(", j.rowid, ") + sql::columnList(*jt, QStringLiteral("j"));
     text += QLatin1String(" FROM ") + sql::tableRef(m_table) + QLatin1String(" AS p");
     if (jt) {
-        const int ti = t.fieldIndex(m_joinThis);
-        const int oi = jt->fieldIndex(m_joinOther);
-        if (ti < 0 || oi < 0)
-            return Result::failure(
-                ErrorCode::Other,
-                QStringLiteral("unknown join field %1").arg(ti < 0 ? m_joinThis : m_joinOther));
-        const FieldDef& of = jt->fields.at(oi);
+        if (m_joinThis.table != m_table)
+            return Result::failure(ErrorCode::Other,
+                                   QStringLiteral("unknown join field %1").arg(m_joinThis.name()));
+        const FieldDef& of = m_joinOther.def();
         const QString oc = QLatin1String("j.") + sql::quoted(of.column());
         // The lookup goes through the other table's key, which holds no blank or zero values.
         text += QLatin1String(" LEFT JOIN ") + sql::tableRef(*m_join) + QLatin1String(" AS j ON ") + oc +
-                QLatin1String(" = p.") + sql::quoted(t.fields.at(ti).column()) + QLatin1String(" AND ") + oc +
-                (of.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0"));
+                QLatin1String(" = p.") + sql::quoted(m_joinThis.def().column()) + QLatin1String(" AND ") +
+                oc + (of.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0"));
     }
     QStringList where;
     QVariantList params;
-    const KeyDef* key = m_key.isEmpty() ? nullptr : t.key(m_key);
-    if (!m_key.isEmpty() && !key)
-        return Result::failure(ErrorCode::Other, QStringLiteral("unknown key %1").arg(m_key));
+    if (m_key && m_key->table != m_table)
+        return Result::failure(ErrorCode::Other, QStringLiteral("unknown key %1").arg(m_key->name()));
+    const KeyDef* key = m_key ? &m_key->def() : nullptr;
     if (key)
         where << sql::keyCondition(t, *key, QStringLiteral("p"), /*usable=*/false);
-    if (!m_rangeField.isEmpty()) {
-        const int ri = t.fieldIndex(m_rangeField);
-        if (ri < 0)
+    if (m_rangeField) {
+        const int ri = m_rangeField->index;
+        if (m_rangeField->table != m_table)
             return Result::failure(ErrorCode::Other,
-                                   QStringLiteral("unknown range field %1").arg(m_rangeField));
+                                   QStringLiteral("unknown range field %1").arg(m_rangeField->name()));
         Record probe(m_table);
         probe.setValue(ri, m_rangeValue);
         const FieldDef& rf = t.fields.at(ri);
@@ -153,20 +145,18 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
         params += searchParams;
     }
     if (m_related) {
-        const TableDef& rt = tableDef(m_related->table);
-        const FieldDef& link = rt.fields.at(rt.fieldIndex(m_related->link));
-        const FieldDef& field = rt.fields.at(rt.fieldIndex(m_related->field));
-        const FieldDef& own = t.fields.at(t.fieldIndex(m_related->thisField));
+        const FieldDef& link = m_related->link.def();
         const QString linkColumn = QLatin1String("r.") + sql::quoted(link.column());
-        Record probe(m_related->table);
-        probe.setValue(rt.fieldIndex(m_related->field), m_related->value);
+        Record probe(m_related->field.table);
+        probe.setValue(m_related->field.index, m_related->value);
         where << QLatin1String(m_related->present ? "EXISTS" : "NOT EXISTS") +
-                     QLatin1String(" (SELECT 1 FROM ") + sql::tableRef(m_related->table) +
+                     QLatin1String(" (SELECT 1 FROM ") + sql::tableRef(m_related->link.table) +
                      QLatin1String(" AS r WHERE ") + linkColumn + QLatin1String(" = p.") +
-                     sql::quoted(own.column()) + QLatin1String(" AND ") + linkColumn +
+                     sql::quoted(m_related->thisField.def().column()) + QLatin1String(" AND ") + linkColumn +
                      (link.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0")) +
-                     QLatin1String(" AND r.") + sql::quoted(field.column()) + QLatin1String(" = ?)");
-        params << probe.value(rt.fieldIndex(m_related->field));
+                     QLatin1String(" AND r.") + sql::quoted(m_related->field.def().column()) +
+                     QLatin1String(" = ?)");
+        params << probe.value(m_related->field.index);
     }
     if (!where.isEmpty())
         text += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));

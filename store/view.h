@@ -12,13 +12,12 @@
 
 namespace nm::store {
 
-// Rows that have (or, with `present` false, have not) a record in `table` whose `link` equals the row's
-// `thisField` and whose `field` equals `value`: recipes that use a food, through their ingredients.
+// Rows that have (or, with `present` false, have not) a record of another table whose `link` equals the
+// row's `thisField` and whose `field` equals `value`: recipes that use a food, through their ingredients.
 struct RelatedCondition {
-    TableId table;
-    QString link;
-    QString thisField;
-    QString field;
+    Field link;
+    Field thisField;
+    Field field;
     QVariant value;
     bool present = true;
 };
@@ -30,12 +29,14 @@ struct ViewRow {
 
 class View {
 public:
-    View(DataStore& store, TableId table, QString keyName);
+    // Without a key the rows come in the order they were stored.
+    View(DataStore& store, TableId table, std::optional<Key> key);
 
-    // Outer join: each row's joined record is the one of `other` whose `otherField` equals this row's
-    // `thisField` (Food -> Group on FOO:KEYIDGROUP = GRP:KEYIDGROUP, RecepieIng -> Food).
-    void setJoin(TableId other, QString thisField, QString otherField);
-    void setRange(QString field, QVariant value); // rows whose field equals value; empty field clears
+    // Outer join: each row's joined record is the one of the other field's table whose `otherField`
+    // equals this row's `thisField` (Food -> Group on FOO:KEYIDGROUP = GRP:KEYIDGROUP, RecepieIng -> Food).
+    void setJoin(Field thisField, Field otherField);
+    // Rows whose field equals value; no field clears.
+    void setRange(std::optional<Field> field, QVariant value);
     // Filter text such as "(FOO:BloodA = 4 OR FOO:BloodA = 1) AND FOO:BloodO = 2"; empty clears.
     // Parsed into a tree over known field names; unknown fields or malformed text give BadExpression
     // with a text naming what was refused, and leave the previous filter in place.
@@ -45,8 +46,8 @@ public:
     Result setSearch(const Search& search);
     const Search& search() const { return m_search; }
     Result setRelated(std::optional<RelatedCondition> condition);
-    void setKey(QString keyName);
-    QString key() const { return m_key; }
+    void setKey(std::optional<Key> key);
+    std::optional<Key> key() const { return m_key; }
 
     // Every row, in key order; records whose key fields are all blank or zero are left out.
     Result load(QVector<ViewRow>& rows);
@@ -56,10 +57,10 @@ private:
     struct Compiled;
     DataStore& m_store;
     TableId m_table;
-    QString m_key;
+    std::optional<Key> m_key;
     std::optional<TableId> m_join;
-    QString m_joinThis, m_joinOther;
-    QString m_rangeField;
+    Field m_joinThis{}, m_joinOther{};
+    std::optional<Field> m_rangeField;
     QVariant m_rangeValue;
     QString m_filterSql;
     QVariantList m_filterParams;

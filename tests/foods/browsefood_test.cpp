@@ -29,7 +29,8 @@ protected:
         fruit = addGroup(QStringLiteral("Fruit"), QString());
         nuts = addGroup(QStringLiteral("Nuts"), QString());
         alliums = addGroup(QStringLiteral("Alliums"), QString());
-        storeFood({QStringLiteral("Banana"), 4, 2, 1, 0, fruit, QStringLiteral("Fruit"), QStringLiteral("Soft")});
+        storeFood(
+            {QStringLiteral("Banana"), 4, 2, 1, 0, fruit, QStringLiteral("Fruit"), QStringLiteral("Soft")});
         storeFood({QStringLiteral("almond"), 2, 4, 4, 4, nuts, QStringLiteral("Nuts"), QString()});
         storeFood({QStringLiteral("Cherry"), 4, 4, 4, 4, fruit, QStringLiteral("Fruit"), QString()});
         storeFood({QStringLiteral("Water"), 0, 0, 0, 0, 0, QString(), QString()});
@@ -55,7 +56,9 @@ protected:
             out << child<QCheckBox>(&w, name)->isChecked();
         return out;
     }
-    static QString notes(BrowseFood& w) { return child<QPlainTextEdit>(&w, "FOO:NOTES")->toPlainText(); }
+    static QString notes(BrowseFood& w) {
+        return child<QPlainTextEdit>(&w, store::fields::Food::NOTES.name())->toPlainText();
+    }
 
     qint32 fruit = 0, nuts = 0, alliums = 0;
 };
@@ -69,7 +72,8 @@ QStringList words(std::initializer_list<const char*> list) {
 
 TEST_F(BrowseFoodTest, OpensWithEveryBoxTickedAllFoodsColouredAndItsLayout) {
     auto w = openList();
-    QAbstractItemModelTester tester(&w->list().model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&w->list().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Browse Foods... "));
     const DialogUnits du(w->font());
@@ -107,7 +111,7 @@ TEST_F(BrowseFoodTest, OpensWithEveryBoxTickedAllFoodsColouredAndItsLayout) {
     EXPECT_EQ(background(*w, 3, ODesc), kBenefitBg);
     EXPECT_TRUE(hasIcon(*w, 0, ADesc));
     EXPECT_FALSE(hasIcon(*w, 0, ATick));
-    EXPECT_EQ(background(*w, 5, ADesc), QColor());   // Water: not rated
+    EXPECT_EQ(background(*w, 5, ADesc), QColor()); // Water: not rated
     EXPECT_FALSE(hasIcon(*w, 5, ADesc));
 
     // The first row is highlighted and its notes shown; moving shows the next food's notes.
@@ -180,7 +184,7 @@ TEST_F(BrowseFoodTest, ClearFilterThenBenefitAndOShowsOnlyTheOColumnColoured) {
     EXPECT_EQ(description(*w), QStringLiteral("Benefit, O OR A"));
     EXPECT_EQ(column(*w, Name), words({"almond", "Banana", "Cherry", "Garlic"}));
     EXPECT_EQ(column(*w, ADesc), words({"Neutral", "Benefit", "Benefit", ""}));
-    EXPECT_EQ(background(*w, 0, ADesc), kNeutralBg);   // A is ticked: its rating is coloured
+    EXPECT_EQ(background(*w, 0, ADesc), kNeutralBg); // A is ticked: its rating is coloured
 
     // Neutral too: two ratings, the field-order rule, the rated foods of both types.
     clickBox(w.get(), "LOC:FNEUTRAL");
@@ -215,7 +219,7 @@ TEST_F(BrowseFoodTest, BloodTypesWithoutRatingFilterNothingButBlankTheOtherColum
     clickBox(w.get(), "LOC:FBENEFIT");
     EXPECT_EQ(description(*w), QStringLiteral("Benefit,"));
     EXPECT_EQ(column(*w, Name), words({"Cherry"}));
-    EXPECT_FALSE(hasIcon(*w, 0, ADesc));   // no blood type ticked: no colours
+    EXPECT_FALSE(hasIcon(*w, 0, ADesc)); // no blood type ticked: no colours
 }
 
 TEST_F(BrowseFoodTest, TypingOnEachTabFindsByItsOwnFieldAndKeepsItsOwnSearchText) {
@@ -226,7 +230,7 @@ TEST_F(BrowseFoodTest, TypingOnEachTabFindsByItsOwnFieldAndKeepsItsOwnSearchText
     QTest::keyClicks(view, QStringLiteral("b"));
     EXPECT_EQ(search(*w), QStringLiteral("b"));
     EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Banana"));
-    QTest::keyClicks(view, QStringLiteral("z"));   // "bz": the first name at or after it
+    QTest::keyClicks(view, QStringLiteral("z")); // "bz": the first name at or after it
     EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Cherry"));
 
     // By group name, then name; the food without a group comes first. The filter stays as it was.
@@ -244,7 +248,7 @@ TEST_F(BrowseFoodTest, TypingOnEachTabFindsByItsOwnFieldAndKeepsItsOwnSearchText
     EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Garlic"));
     QTest::keyClicks(view, QStringLiteral("p"));
     EXPECT_EQ(search(*w), QStringLiteral("ap"));
-    EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Apple"));   // first group at or after AP
+    EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Apple")); // first group at or after AP
     QTest::keyClick(view, Qt::Key_Backspace);
     EXPECT_EQ(search(*w), QStringLiteral("a"));
     EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Garlic"));
@@ -258,8 +262,8 @@ TEST_F(BrowseFoodTest, TypingOnEachTabFindsByItsOwnFieldAndKeepsItsOwnSearchText
 TEST_F(BrowseFoodTest, NotesTypedIntoTheListsBoxAreNeverStored) {
     auto w = openList();
     auto* view = child<QTableView>(w.get(), "LIST");
-    QTest::keyClick(view, Qt::Key_Down);   // Apple
-    auto* box = child<QPlainTextEdit>(w.get(), "FOO:NOTES");
+    QTest::keyClick(view, Qt::Key_Down); // Apple
+    auto* box = child<QPlainTextEdit>(w.get(), store::fields::Food::NOTES.name());
     QTest::keyClicks(box, QStringLiteral(" more"));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);
@@ -282,7 +286,7 @@ TEST_F(BrowseFoodTest, ChangedRatingReloadsUnderTheSameFilterAndDropsTheFood) {
     click(w.get(), "CHANGE");
     foods::MntFood* f = waitForm(*w);
     ASSERT_NE(f, nullptr);
-    click(f, "FOO:BLOODO:NEUTRAL");
+    click(f, ratingChoice(store::fields::Food::BLOODO, "NEUTRAL"));
     click(f, "OK");
     EXPECT_EQ(form(*w), nullptr);
     EXPECT_EQ(description(*w), QStringLiteral("Benefit, O"));
@@ -299,7 +303,7 @@ TEST_F(BrowseFoodTest, ChangedRatingReloadsUnderTheSameFilterAndDropsTheFood) {
 TEST_F(BrowseFoodTest, ResizingMovesTheNotesAndButtonsWithTheBottomEdge) {
     auto w = openList();
     auto* view = child<QTableView>(w.get(), "LIST");
-    auto* notesBox = child<QPlainTextEdit>(w.get(), "FOO:NOTES");
+    auto* notesBox = child<QPlainTextEdit>(w.get(), store::fields::Food::NOTES.name());
     auto* add = child<QPushButton>(w.get(), "INSERT");
     auto* filteredBy = child<QLabel>(w.get(), "LOC:FILTEREDBY");
     const QRect list0 = view->geometry(), notes0 = notesBox->geometry(), add0 = add->geometry(),
@@ -329,4 +333,4 @@ TEST_F(BrowseFoodTest, OpenedToViewCallsNoFormAndCutsLongNames) {
     EXPECT_EQ(storedFoods().size(), 7);
 }
 
-}  // namespace
+} // namespace

@@ -62,13 +62,15 @@ TEST_F(BrowseJobsTest, OpensWithItsCaptionColumnsAndButtons) {
     addGroup(QStringLiteral("Meat"), QStringLiteral("Red and white"));
     addGroup(QStringLiteral("dairy"), QStringLiteral("Milk"));
     auto w = openList();
-    QAbstractItemModelTester tester(&w->list().model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&w->list().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Browse Food Groups"));
     EXPECT_EQ(w->list().model().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Group"));
     EXPECT_EQ(w->list().model().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Description"));
     EXPECT_EQ(groupNames(*w), (QStringList{QStringLiteral("dairy"), QStringLiteral("Meat")}));
-    EXPECT_EQ(nm::testing::columnTexts(w->list(), 1), (QStringList{QStringLiteral("Milk"), QStringLiteral("Red and white")}));
+    EXPECT_EQ(nm::testing::columnTexts(w->list(), 1),
+              (QStringList{QStringLiteral("Milk"), QStringLiteral("Red and white")}));
     EXPECT_EQ(highlighted(*w), QStringLiteral("dairy"));
     EXPECT_TRUE(w->insertButton()->isEnabled());
     EXPECT_TRUE(w->changeButton()->isEnabled());
@@ -149,9 +151,10 @@ TEST_F(BrowseJobsTest, EmptyListDisablesChangeAndDeleteAndEveryInsertWayAddsAGro
         EXPECT_TRUE(w->deleteButton()->isEnabled());
     }
     EXPECT_TRUE(messages.entries().isEmpty());
-    EXPECT_EQ(storedGroups(), (QVector<GroupRow>{{1, QStringLiteral("Group 1"), QStringLiteral("Insert key")},
-                                                 {2, QStringLiteral("Group 2"), QStringLiteral("Insert button")},
-                                                 {3, QStringLiteral("Group 3"), QStringLiteral("context menu")}}));
+    EXPECT_EQ(storedGroups(),
+              (QVector<GroupRow>{{1, QStringLiteral("Group 1"), QStringLiteral("Insert key")},
+                                 {2, QStringLiteral("Group 2"), QStringLiteral("Insert button")},
+                                 {3, QStringLiteral("Group 3"), QStringLiteral("context menu")}}));
 }
 
 TEST_F(BrowseJobsTest, AddedAndChangedGroupsAreHighlightedWhereTheyNowSort) {
@@ -164,10 +167,10 @@ TEST_F(BrowseJobsTest, AddedAndChangedGroupsAreHighlightedWhereTheyNowSort) {
     MnTJobs* f = waitForm(*w);
     ASSERT_NE(f, nullptr);
     QTest::keyClicks(f->typeEdit(), QStringLiteral("Grains"));
-    QTest::keyClick(f->typeEdit(), Qt::Key_Return);   // Enter presses OK
+    QTest::keyClick(f->typeEdit(), Qt::Key_Return); // Enter presses OK
     EXPECT_EQ(form(*w), nullptr);
-    EXPECT_EQ(groupNames(*w), (QStringList{QStringLiteral("Dairy"), QStringLiteral("Grains"), QStringLiteral("Meat"),
-                                           QStringLiteral("Vegetables")}));
+    EXPECT_EQ(groupNames(*w), (QStringList{QStringLiteral("Dairy"), QStringLiteral("Grains"),
+                                           QStringLiteral("Meat"), QStringLiteral("Vegetables")}));
     EXPECT_EQ(w->list().currentRow(), 1);
     // The list gets the keyboard back by itself.
     EXPECT_TRUE(nm::testing::waitActive(w.get(), false));
@@ -216,8 +219,8 @@ TEST_F(BrowseJobsTest, OkWithoutAChangeWritesNothingAndKeepsTheHighlight) {
     {
         Session other(messages, dir.path());
         store::TableManager& t = other.store().table(store::TableId::Group);
-        ASSERT_TRUE(t.fetch(QStringLiteral("GRP:KEYID"), {2}).ok());
-        t.buffer().setText(QStringLiteral("GRP:DESCRIPTION"), QStringLiteral("Pork"));
+        ASSERT_TRUE(t.fetch(store::keys::Group::KEYID, {2}).ok());
+        t.buffer().setText(store::fields::Group::DESCRIPTION, QStringLiteral("Pork"));
         ASSERT_TRUE(other.store().relation(store::TableId::Group).update().ok());
     }
     Response answered = Response::None;
@@ -228,7 +231,7 @@ TEST_F(BrowseJobsTest, OkWithoutAChangeWritesNothingAndKeepsTheHighlight) {
     EXPECT_TRUE(messages.entries().isEmpty());
     EXPECT_EQ(storedGroups().at(1), (GroupRow{2, QStringLiteral("Meat"), QStringLiteral("Pork")}));
     EXPECT_EQ(highlighted(*w), QStringLiteral("Meat"));
-    EXPECT_EQ(nm::testing::columnTexts(w->list(), 1).at(1), QStringLiteral("Pork"));   // re-read
+    EXPECT_EQ(nm::testing::columnTexts(w->list(), 1).at(1), QStringLiteral("Pork")); // re-read
 }
 
 TEST_F(BrowseJobsTest, CancellingANewGroupAsksOnlyAfterTypingAndReleasesItsNumber) {
@@ -257,7 +260,8 @@ TEST_F(BrowseJobsTest, CancellingANewGroupAsksOnlyAfterTypingAndReleasesItsNumbe
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries().at(0).kind, Kind::YesNoCancel);
     EXPECT_EQ(messages.entries().at(0).title, QStringLiteral("Save Record"));
-    EXPECT_EQ(messages.entries().at(0).text, QStringLiteral("Do you want to save the changes to this record?"));
+    EXPECT_EQ(messages.entries().at(0).text,
+              QStringLiteral("Do you want to save the changes to this record?"));
     EXPECT_EQ(messages.entries().at(0).procedure, QStringLiteral("MnTJobs"));
     ASSERT_EQ(form(*w), f);
     EXPECT_EQ(f->typeEdit()->text(), QStringLiteral("Fish"));
@@ -316,7 +320,8 @@ TEST_F(BrowseJobsTest, DeleteAsksWithoutShowingTheFormAndKeepsTheHighlightInPlac
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries().at(0).kind, Kind::YesNo);
     EXPECT_EQ(messages.entries().at(0).title, QStringLiteral("Confirm Delete"));
-    EXPECT_EQ(messages.entries().at(0).text, QStringLiteral("Are you sure you want to delete the highlighted record?"));
+    EXPECT_EQ(messages.entries().at(0).text,
+              QStringLiteral("Are you sure you want to delete the highlighted record?"));
     EXPECT_EQ(form(*w), nullptr);
     EXPECT_EQ(groupNames(*w).size(), 3);
     EXPECT_EQ(highlighted(*w), QStringLiteral("Fish"));
@@ -350,12 +355,13 @@ TEST_F(BrowseJobsTest, DeletingAGroupThatFoodsStillUseIsRefused) {
 
     messages.script({Answer::Yes});
     QTest::keyClick(w->listView(), Qt::Key_Delete);
-    EXPECT_EQ(messages.titles(),
-              (QStringList{QStringLiteral("Confirm Delete"), QStringLiteral("Referential Integrity Delete Error")}));
+    EXPECT_EQ(messages.titles(), (QStringList{QStringLiteral("Confirm Delete"),
+                                              QStringLiteral("Referential Integrity Delete Error")}));
     EXPECT_EQ(messages.entries().at(1).kind, Kind::Notice);
-    EXPECT_EQ(messages.entries().at(1).text,
-              QStringLiteral("This record is referenced from the file Food. This record cannot be deleted while "
-                             "these references exist."));
+    EXPECT_EQ(
+        messages.entries().at(1).text,
+        QStringLiteral("This record is referenced from the file Food. This record cannot be deleted while "
+                       "these references exist."));
     EXPECT_EQ(groupNames(*w), (QStringList{QStringLiteral("Fruit"), QStringLiteral("Nuts")}));
     EXPECT_EQ(highlighted(*w), QStringLiteral("Fruit"));
     EXPECT_EQ(storedGroups().size(), 2);
@@ -416,8 +422,8 @@ TEST_F(BrowseJobsTest, AChangeThatMeetsAnotherCopysChangeShowsItAndKeepsTheUsers
     {
         Session other(messages, dir.path());
         store::TableManager& t = other.store().table(store::TableId::Group);
-        ASSERT_TRUE(t.fetch(QStringLiteral("GRP:KEYID"), {1}).ok());
-        t.buffer().setText(QStringLiteral("GRP:TYPE"), QStringLiteral("Milk products"));
+        ASSERT_TRUE(t.fetch(store::keys::Group::KEYID, {1}).ok());
+        t.buffer().setText(store::fields::Group::TYPE, QStringLiteral("Milk products"));
         ASSERT_TRUE(other.store().relation(store::TableId::Group).update().ok());
     }
     typeInto(f->typeEdit(), QStringLiteral("Cheese"));
@@ -426,13 +432,15 @@ TEST_F(BrowseJobsTest, AChangeThatMeetsAnotherCopysChangeShowsItAndKeepsTheUsers
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries().at(0).kind, Kind::Notice);
     EXPECT_EQ(messages.entries().at(0).title, QStringLiteral("Record Was Not Updated"));
-    EXPECT_EQ(messages.entries().at(0).text,
-              QStringLiteral("This record was changed by another station. Those changes will now be displayed. Use "
-                             "the Ditto Button or Ctrl+H to recall your changes."));
+    EXPECT_EQ(
+        messages.entries().at(0).text,
+        QStringLiteral("This record was changed by another station. Those changes will now be displayed. Use "
+                       "the Ditto Button or Ctrl+H to recall your changes."));
     ASSERT_EQ(form(*w), f);
     EXPECT_EQ(f->typeEdit()->text(), QStringLiteral("Milk products"));
     EXPECT_EQ(f->descriptionEdit()->text(), QStringLiteral("Milk"));
-    EXPECT_EQ(storedGroups(), (QVector<GroupRow>{{1, QStringLiteral("Milk products"), QStringLiteral("Milk")}}));
+    EXPECT_EQ(storedGroups(),
+              (QVector<GroupRow>{{1, QStringLiteral("Milk products"), QStringLiteral("Milk")}}));
 
     QTest::keyClick(f->typeEdit(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(f->typeEdit()->text(), QStringLiteral("Cheese"));
@@ -451,13 +459,13 @@ TEST_F(BrowseJobsTest, IncrementalLocatorFindsTheFirstNameAtOrAfterTheTypedText)
     QTableView* view = w->listView();
     QTest::keyClick(view, Qt::Key_V);
     EXPECT_EQ(highlighted(*w), QStringLiteral("Vanilla"));
-    QTest::keyClicks(view, QStringLiteral("E"));   // case ignored
+    QTest::keyClicks(view, QStringLiteral("E")); // case ignored
     EXPECT_EQ(highlighted(*w), QStringLiteral("Vegetables"));
     EXPECT_EQ(w->list().searchText(), QStringLiteral("vE"));
     QTest::keyClick(view, Qt::Key_Backspace);
     EXPECT_EQ(highlighted(*w), QStringLiteral("Vanilla"));
     QTest::keyClicks(view, QStringLiteral("x"));
-    EXPECT_EQ(highlighted(*w), QStringLiteral("Wheat"));   // nothing at or after "vx" but the last row
+    EXPECT_EQ(highlighted(*w), QStringLiteral("Wheat")); // nothing at or after "vx" but the last row
     QTest::keyClick(view, Qt::Key_Backspace);
     QTest::keyClick(view, Qt::Key_Backspace);
     QTest::keyClick(view, Qt::Key_Space);
@@ -473,7 +481,8 @@ TEST_F(BrowseJobsTest, BlankNamesAreNotListedAndEqualNamesBothAre) {
     addGroup(QStringLiteral("Nuts"), QStringLiteral("first"));
     addGroup(QStringLiteral("NUTS"), QStringLiteral("second"));
     auto w = openList();
-    EXPECT_EQ(nm::testing::columnTexts(w->list(), 1), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(nm::testing::columnTexts(w->list(), 1),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(storedGroups().size(), 3);
 
     // The form stores a blank name as it is; the group then drops out of the list.
@@ -553,7 +562,8 @@ TEST_F(BrowseJobsTest, PositionsAreKeptUnderTheProcedureNamesAndHelpOpensTheCont
         EXPECT_EQ(help.topics, (QStringList{QString(), QString()}));
         f->move(40, 50);
         clickCancel(f);
-        EXPECT_EQ(settings->value(QStringLiteral("MnTJobs"), QStringLiteral("Maximize")).toString(), QStringLiteral("No"));
+        EXPECT_EQ(settings->value(QStringLiteral("MnTJobs"), QStringLiteral("Maximize")).toString(),
+                  QStringLiteral("No"));
         EXPECT_FALSE(settings->value(QStringLiteral("BrowseJobs"), QStringLiteral("Maximize")).isValid());
 
         const DialogUnits du(w->font());
@@ -562,7 +572,8 @@ TEST_F(BrowseJobsTest, PositionsAreKeptUnderTheProcedureNamesAndHelpOpensTheCont
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->response(), Response::Completed);
     }
-    EXPECT_EQ(settings->value(QStringLiteral("BrowseJobs"), QStringLiteral("Maximize")).toString(), QStringLiteral("No"));
+    EXPECT_EQ(settings->value(QStringLiteral("BrowseJobs"), QStringLiteral("Maximize")).toString(),
+              QStringLiteral("No"));
     EXPECT_EQ(settings->value(QStringLiteral("BrowseJobs"), QStringLiteral("Width")).toInt(), 500);
 
     auto again = openList();
@@ -615,8 +626,9 @@ TEST_F(BrowseJobsTest, FocusedInputControlsAreHighlightedYellow) {
     EXPECT_EQ(f->typeEdit()->palette().color(QPalette::Base), normal);
     f->okButton()->setFocus();
     EXPECT_EQ(f->descriptionEdit()->palette().color(QPalette::Base), normal);
-    EXPECT_EQ(f->okButton()->palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(f->okButton()->palette().color(QPalette::Button),
+              QApplication::palette().color(QPalette::Button));
     clickCancel(f);
 }
 
-}  // namespace
+} // namespace

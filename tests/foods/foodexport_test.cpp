@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -50,15 +50,19 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-const QString kLongName = QStringLiteral("Zucchini grilled with olive oil, garlic and fresh lemon");   // 56
+const QString kLongName = QStringLiteral("Zucchini grilled with olive oil, garlic and fresh lemon"); // 56
 const QString kTitle = QStringLiteral("Nutrimap food list");
-const QStringList kHeadings = {QStringLiteral("Name"), QString(), QStringLiteral("A"), QString(),
-                               QStringLiteral("B"), QString(), QStringLiteral("AB"), QString(),
-                               QStringLiteral("O"), QStringLiteral("Food Group")};
+const QStringList kHeadings = {QStringLiteral("Name"), QString(),
+                               QStringLiteral("A"),    QString(),
+                               QStringLiteral("B"),    QString(),
+                               QStringLiteral("AB"),   QString(),
+                               QStringLiteral("O"),    QStringLiteral("Food Group")};
 
 QStringList oBenefitRow(const QString& name, const QString& group) {
-    return {name, QString(), QString(), QString(), QString(), QString(), QString(),
-            QStringLiteral("*"), QStringLiteral("Benefit"), group};
+    return {name,      QString(),           QString(),
+            QString(), QString(),           QString(),
+            QString(), QStringLiteral("*"), QStringLiteral("Benefit"),
+            group};
 }
 
 // Benefit for O on the tab "By Food Group": group-name order, the food without a group first, only the
@@ -81,14 +85,17 @@ protected:
         const qint32 fruit = addGroup(QStringLiteral("Fruit"), QString());
         const qint32 grains = addGroup(QStringLiteral("Grains"), QString());
         const qint32 fish = addGroup(QStringLiteral("Fish"), QString());
-        storeFood({QStringLiteral("Broccoli"), 4, 4, 4, 4, veg, QStringLiteral("Vegetables"), QStringLiteral("green")});
-        storeFood({QStringLiteral("Apple, red \"Gala\""), 4, 2, 4, 4, fruit, QStringLiteral("Fruit"), QString()});
+        storeFood({QStringLiteral("Broccoli"), 4, 4, 4, 4, veg, QStringLiteral("Vegetables"),
+                   QStringLiteral("green")});
+        storeFood(
+            {QStringLiteral("Apple, red \"Gala\""), 4, 2, 4, 4, fruit, QStringLiteral("Fruit"), QString()});
         storeFood({QStringLiteral("Banana"), 1, 4, 1, 1, fruit, QStringLiteral("Fruit"), QString()});
         storeFood({QStringLiteral("Oats"), 4, 2, 2, 4, grains, QStringLiteral("Grains"), QString()});
         storeFood({kLongName, 2, 0, 0, 4, veg, QStringLiteral("Vegetables"), QString()});
         storeFood({QStringLiteral("Chicken"), 0, 1, 0, 4, 0, QString(), QStringLiteral("no group")});
         storeFood({QStringLiteral("Kale"), 4, 4, 4, 2, veg, QStringLiteral("Vegetables"), QString()});
-        storeFood({QStringLiteral("Łosoś wędzony {smoked} \\ 鮭"), 1, 4, 4, 4, fish, QStringLiteral("Fish"), QString()});
+        storeFood({QStringLiteral("Łosoś wędzony {smoked} \\ 鮭"), 1, 4, 4, 4, fish, QStringLiteral("Fish"),
+                   QString()});
     }
 
     // Benefit and O ticked on the second tab, the highlight moved off the first row.
@@ -132,10 +139,13 @@ protected:
     Outcome exportTo(BrowseFood& w, const QString& entry, const QString& path) {
         Outcome o;
         FoodExport& exporter = FoodExport::of(w);
-        QObject::connect(&exporter, &FoodExport::finished, &w, [&o](const ExportResult& r) {
-            o.finished = true;
-            o.result = r;
-        }, Qt::SingleShotConnection);
+        QObject::connect(
+            &exporter, &FoodExport::finished, &w,
+            [&o](const ExportResult& r) {
+                o.finished = true;
+                o.result = r;
+            },
+            Qt::SingleShotConnection);
         choose(pressExport(w), entry);
         ExportJob* job = exporter.job();
         EXPECT_NE(job, nullptr);
@@ -173,7 +183,7 @@ QVector<QStringList> normalised(QVector<QStringList> records) {
     return records;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FoodExportTest, PopUpOffersTheFourOutputsAtTheButtonAndClosingItDoesNothing) {
     auto w = openBenefitOByGroup();
@@ -186,15 +196,17 @@ TEST_F(FoodExportTest, PopUpOffersTheFourOutputsAtTheButtonAndClosingItDoesNothi
                                     QStringLiteral("Excel Document"), QStringLiteral("CSV file")}));
     auto* button = child<QPushButton>(w.get(), "EXPORT");
     const QRect near(button->mapToGlobal(QPoint(0, 0)), button->size() + QSize(0, button->height()));
-    EXPECT_TRUE(near.contains(menu->geometry().topLeft())) << menu->geometry().x() << "," << menu->geometry().y();
+    EXPECT_TRUE(near.contains(menu->geometry().topLeft()))
+        << menu->geometry().x() << "," << menu->geometry().y();
 
     QTest::keyClick(menu, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !FoodExport::of(*w).menu(); }));
     QTest::qWait(50);
     EXPECT_EQ(FoodExport::of(*w).job(), nullptr);
-    EXPECT_EQ(w->list().currentRow(), 3);   // nothing happened, not even the move to the first row
+    EXPECT_EQ(w->list().currentRow(), 3); // nothing happened, not even the move to the first row
     EXPECT_TRUE(messages.entries().isEmpty());
-    EXPECT_TRUE(filesIn(dir.path()).filter(QRegularExpression(QStringLiteral("\\.(csv|rtf|xlsx)$"))).isEmpty());
+    EXPECT_TRUE(
+        filesIn(dir.path()).filter(QRegularExpression(QStringLiteral("\\.(csv|rtf|xlsx)$"))).isEmpty());
 }
 
 TEST_F(FoodExportTest, FilteredListByGroupIsWrittenAsTheListHoldsIt) {
@@ -210,7 +222,8 @@ TEST_F(FoodExportTest, FilteredListByGroupIsWrittenAsTheListHoldsIt) {
         {QStringLiteral("RTF Document"), ExportKind::Rtf, QStringLiteral("rtf"), true},
     };
     auto w = openBenefitOByGroup();
-    const QVector<QStringList> expected = normalised(expectedRecords(QStringLiteral("Benefit, O"), kBenefitOByGroup));
+    const QVector<QStringList> expected =
+        normalised(expectedRecords(QStringLiteral("Benefit, O"), kBenefitOByGroup));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
         if (c.needsLibreOffice && !libreOfficeAvailable()) {
@@ -223,11 +236,14 @@ TEST_F(FoodExportTest, FilteredListByGroupIsWrittenAsTheListHoldsIt) {
         ASSERT_TRUE(o.finished);
         ASSERT_TRUE(o.result.ok()) << o.result.text.toStdString();
         EXPECT_EQ(w->list().currentRow(), 0);
-        EXPECT_EQ(child<QPlainTextEdit>(w.get(), "FOO:NOTES")->toPlainText(), QStringLiteral("no group"));
+        EXPECT_EQ(child<QPlainTextEdit>(w.get(), store::fields::Food::NOTES.name())->toPlainText(),
+                  QStringLiteral("no group"));
         EXPECT_TRUE(messages.entries().isEmpty());
-        EXPECT_EQ(settings->value(QStringLiteral("BrowseFood:VOX6"), QStringLiteral("File") + exportKindCode(c.kind))
-                      .toString(),
-                  path);
+        EXPECT_EQ(
+            settings
+                ->value(QStringLiteral("BrowseFood:VOX6"), QStringLiteral("File") + exportKindCode(c.kind))
+                .toString(),
+            path);
 
         QVector<QStringList> records;
         if (c.suffix == u"csv") {
@@ -236,8 +252,9 @@ TEST_F(FoodExportTest, FilteredListByGroupIsWrittenAsTheListHoldsIt) {
             EXPECT_TRUE(ok);
         } else if (c.suffix == u"xlsx") {
             QString error;
-            const QByteArray csv = convertWithLibreOffice(
-                path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("csv"), &error);
+            const QByteArray csv =
+                convertWithLibreOffice(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                                       QStringLiteral("csv"), &error);
             ASSERT_FALSE(csv.isEmpty()) << error.toStdString();
             records = parseCsv(csv);
         } else {
@@ -275,10 +292,11 @@ TEST_F(FoodExportTest, AllFoodsAfterClearFilterCarryEveryWordAndStar) {
     ASSERT_EQ(records.size(), 3 + 8);
     EXPECT_EQ(records.at(1), QStringList{QStringLiteral("No Filter")});
     // Name order; the stars as the list has them, "*" for O and " * " for the others.
-    EXPECT_EQ(records.at(3), (QStringList{QStringLiteral("Apple, red \"Gala\""), QStringLiteral(" * "),
-                                          QStringLiteral("Benefit"), QString(), QStringLiteral("Neutral"),
-                                          QStringLiteral(" * "), QStringLiteral("Benefit"), QStringLiteral("*"),
-                                          QStringLiteral("Benefit"), QStringLiteral("Fruit")}));
+    EXPECT_EQ(
+        records.at(3),
+        (QStringList{QStringLiteral("Apple, red \"Gala\""), QStringLiteral(" * "), QStringLiteral("Benefit"),
+                     QString(), QStringLiteral("Neutral"), QStringLiteral(" * "), QStringLiteral("Benefit"),
+                     QStringLiteral("*"), QStringLiteral("Benefit"), QStringLiteral("Fruit")}));
     // A name longer than the list shows is written whole.
     EXPECT_EQ(records.at(3 + 6).at(0), kLongName);
     EXPECT_EQ(records.at(3 + 6).at(1), QString());
@@ -309,8 +327,9 @@ TEST_F(FoodExportTest, PrintPreviewShowsThePagesTitledAndNumbered) {
         store::TableManager& table = writer.store().table(store::TableId::Food);
         for (int i = 1; i <= 120; ++i) {
             ASSERT_TRUE(table.primeAutoInc().ok());
-            table.buffer().setText(QStringLiteral("FOO:NAME"), QStringLiteral("Pulse %1").arg(i, 3, 10, QChar(u'0')));
-            table.buffer().setInteger(QStringLiteral("FOO:BLOODO"), 4);
+            table.buffer().setText(store::fields::Food::NAME,
+                                   QStringLiteral("Pulse %1").arg(i, 3, 10, QChar(u'0')));
+            table.buffer().setInteger(store::fields::Food::BLOODO, 4);
             ASSERT_TRUE(writer.store().relation(store::TableId::Food).insert().ok());
         }
     }
@@ -344,18 +363,20 @@ TEST_F(FoodExportTest, PrintPreviewShowsThePagesTitledAndNumbered) {
     ASSERT_TRUE(pagesMatch.hasMatch()) << info.toStdString();
     const int pages = pagesMatch.captured(1).toInt();
     ASSERT_GE(pages, 2);
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    const auto size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
     ASSERT_TRUE(size.hasMatch());
-    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());   // A4 across: portrait is off
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()); // A4 across: portrait is off
     EXPECT_NEAR(size.captured(1).toDouble(), 842, 2);
 
     QStringList seen;
     int previous = 0;
     for (int p = 1; p <= pages; ++p) {
-        const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
-                                               {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(p),
-                                                QStringLiteral("-l"), QString::number(p), pdf, QStringLiteral("-")}))
-                                 .simplified();
+        const QString text =
+            QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(p),
+                                       QStringLiteral("-l"), QString::number(p), pdf, QStringLiteral("-")}))
+                .simplified();
         EXPECT_TRUE(text.contains(kTitle)) << p;
         EXPECT_TRUE(text.contains(QStringLiteral("All"))) << p;
         EXPECT_TRUE(text.contains(QStringLiteral("Food Group"))) << p;
@@ -372,7 +393,7 @@ TEST_F(FoodExportTest, PrintPreviewShowsThePagesTitledAndNumbered) {
     }
     EXPECT_EQ(previous, 120);
 
-    preview->reject();   // closed without printing: the service's own choice, nothing shown
+    preview->reject(); // closed without printing: the service's own choice, nothing shown
     ASSERT_TRUE(waitFor([&] { return finished; }));
     EXPECT_EQ(result.error, ExportError::Cancelled);
     EXPECT_TRUE(messages.entries().isEmpty());
@@ -381,8 +402,8 @@ TEST_F(FoodExportTest, PrintPreviewShowsThePagesTitledAndNumbered) {
 
 TEST_F(FoodExportTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
     auto w = openBenefitOByGroup();
-    for (const QString& entry : {QStringLiteral("CSV file"), QStringLiteral("Excel Document"),
-                                 QStringLiteral("RTF Document")}) {
+    for (const QString& entry :
+         {QStringLiteral("CSV file"), QStringLiteral("Excel Document"), QStringLiteral("RTF Document")}) {
         SCOPED_TRACE(entry.toStdString());
         messages.clearEntries();
         w->list().setCurrentRow(3);

@@ -15,10 +15,10 @@
 #include "store/tablemanager.h"
 #include "store/view.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "support/windowtest.h"
 
@@ -30,8 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 
 namespace nm::testing {
 
@@ -63,10 +63,10 @@ protected:
         platform::Session writer(messages, dir.path());
         store::TableManager& table = writer.store().table(store::TableId::Group);
         EXPECT_TRUE(table.primeAutoInc().ok());
-        table.buffer().setText(QStringLiteral("GRP:TYPE"), type);
-        table.buffer().setText(QStringLiteral("GRP:DESCRIPTION"), description);
+        table.buffer().setText(store::fields::Group::TYPE, type);
+        table.buffer().setText(store::fields::Group::DESCRIPTION, description);
         EXPECT_TRUE(writer.store().relation(store::TableId::Group).insert().ok());
-        return table.buffer().integer(QStringLiteral("GRP:KEYIDGROUP"));
+        return table.buffer().integer(store::fields::Group::KEYIDGROUP);
     }
 
     struct Food {
@@ -82,23 +82,23 @@ protected:
         store::TableManager& table = writer.store().table(store::TableId::Food);
         EXPECT_TRUE(table.primeAutoInc().ok());
         store::Record& r = table.buffer();
-        r.setText(QStringLiteral("FOO:NAME"), f.name);
-        r.setInteger(QStringLiteral("FOO:BLOODA"), f.a);
-        r.setInteger(QStringLiteral("FOO:BLOODB"), f.b);
-        r.setInteger(QStringLiteral("FOO:BLOODAB"), f.ab);
-        r.setInteger(QStringLiteral("FOO:BLOODO"), f.o);
-        r.setInteger(QStringLiteral("FOO:KEYIDGROUP"), f.groupId);
-        r.setText(QStringLiteral("FOO:GROUPNAME"), f.groupName);
-        r.setText(QStringLiteral("FOO:NOTES"), f.notes);
+        r.setText(store::fields::Food::NAME, f.name);
+        r.setInteger(store::fields::Food::BLOODA, f.a);
+        r.setInteger(store::fields::Food::BLOODB, f.b);
+        r.setInteger(store::fields::Food::BLOODAB, f.ab);
+        r.setInteger(store::fields::Food::BLOODO, f.o);
+        r.setInteger(store::fields::Food::KEYIDGROUP, f.groupId);
+        r.setText(store::fields::Food::GROUPNAME, f.groupName);
+        r.setText(store::fields::Food::NOTES, f.notes);
         EXPECT_TRUE(writer.store().relation(store::TableId::Food).insert().ok());
-        return r.integer(QStringLiteral("FOO:KEYIDFOOD"));
+        return r.integer(store::fields::Food::KEYIDFOOD);
     }
 
     void renameGroup(qint32 id, const QString& type) {
         platform::Session writer(messages, dir.path());
         store::TableManager& table = writer.store().table(store::TableId::Group);
-        ASSERT_TRUE(table.fetch(QStringLiteral("GRP:KEYID"), {id}).ok());
-        table.buffer().setText(QStringLiteral("GRP:TYPE"), type);
+        ASSERT_TRUE(table.fetch(store::keys::Group::KEYID, {id}).ok());
+        table.buffer().setText(store::fields::Group::TYPE, type);
         // Straight through the table: the food keeps the name it was stored with.
         ASSERT_TRUE(table.update().ok());
     }
@@ -106,17 +106,17 @@ protected:
     // FOOD.TPS in ID order.
     QVector<StoredFood> storedFoods() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), store::TableId::Food, QStringLiteral("FOO:KEYID"));
+        store::View view(reader.store(), store::TableId::Food, store::keys::Food::KEYID);
         QVector<store::ViewRow> rows;
         EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredFood> out;
         for (const store::ViewRow& row : rows) {
             const store::Record& r = row.primary;
-            out.append({r.integer(QStringLiteral("FOO:KEYIDFOOD")), r.text(QStringLiteral("FOO:NAME")),
-                        r.integer(QStringLiteral("FOO:KEYIDGROUP")), r.text(QStringLiteral("FOO:GROUPNAME")),
-                        r.integer(QStringLiteral("FOO:BLOODA")), r.integer(QStringLiteral("FOO:BLOODB")),
-                        r.integer(QStringLiteral("FOO:BLOODAB")), r.integer(QStringLiteral("FOO:BLOODO")),
-                        r.text(QStringLiteral("FOO:NOTES"))});
+            out.append({r.integer(store::fields::Food::KEYIDFOOD), r.text(store::fields::Food::NAME),
+                        r.integer(store::fields::Food::KEYIDGROUP), r.text(store::fields::Food::GROUPNAME),
+                        r.integer(store::fields::Food::BLOODA), r.integer(store::fields::Food::BLOODB),
+                        r.integer(store::fields::Food::BLOODAB), r.integer(store::fields::Food::BLOODO),
+                        r.text(store::fields::Food::NOTES)});
         }
         return out;
     }
@@ -129,11 +129,17 @@ protected:
         return window;
     }
 
-    template <class W>
-    static W* child(QWidget* w, const char* name) {
-        W* c = w->findChild<W*>(QLatin1String(name));
-        EXPECT_NE(c, nullptr) << name;
+    template <class W> static W* child(QWidget* w, const char* name) {
+        return child<W>(w, QString::fromLatin1(name));
+    }
+    template <class W> static W* child(QWidget* w, const QString& name) {
+        W* c = w->findChild<W*>(name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
         return c;
+    }
+    // The object name of a rating group's radio button: the field's name and the choice ("FOO:BLOODO:NA").
+    static QString ratingChoice(store::Field rating, const char* choice) {
+        return rating.name() + QLatin1Char(':') + QLatin1String(choice);
     }
 
     static foods::MntFood* form(foods::BrowseFood& w) {
@@ -146,7 +152,8 @@ protected:
         }
         return f;
     }
-    static void click(QWidget* w, const char* name) {
+    static void click(QWidget* w, const char* name) { click(w, QString::fromLatin1(name)); }
+    static void click(QWidget* w, const QString& name) {
         auto* b = child<QAbstractButton>(w, name);
         if (b)
             QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
@@ -157,7 +164,6 @@ protected:
         if (b)
             QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
     }
-
 };
 
-}  // namespace nm::testing
+} // namespace nm::testing

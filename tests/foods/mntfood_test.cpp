@@ -22,16 +22,21 @@ protected:
         nuts = addGroup(QStringLiteral("Nuts"), QString());
     }
 
-    static QLineEdit* name(MntFood* f) { return child<QLineEdit>(f, "FOO:NAME"); }
-    static QComboBox* group(MntFood* f) { return child<QComboBox>(f, "GRP:TYPE"); }
-    static QPlainTextEdit* notes(MntFood* f) { return child<QPlainTextEdit>(f, "FOO:NOTES"); }
-    static QRadioButton* radio(MntFood* f, const char* name) { return child<QRadioButton>(f, name); }
+    static QLineEdit* name(MntFood* f) { return child<QLineEdit>(f, store::fields::Food::NAME.name()); }
+    static QComboBox* group(MntFood* f) { return child<QComboBox>(f, store::fields::Group::TYPE.name()); }
+    static QPlainTextEdit* notes(MntFood* f) {
+        return child<QPlainTextEdit>(f, store::fields::Food::NOTES.name());
+    }
+    static QRadioButton* radio(MntFood* f, store::Field rating, const char* choice) {
+        return child<QRadioButton>(f, ratingChoice(rating, choice));
+    }
     // The checked radio button of each rating group, A, B, AB, O.
     static QStringList ratings(MntFood* f) {
         QStringList out;
-        for (const char* g : {"FOO:BLOODA", "FOO:BLOODB", "FOO:BLOODAB", "FOO:BLOODO"}) {
+        for (store::Field g : {store::fields::Food::BLOODA, store::fields::Food::BLOODB,
+                               store::fields::Food::BLOODAB, store::fields::Food::BLOODO}) {
             QString checked = QStringLiteral("<none>");
-            for (QRadioButton* r : child<QGroupBox>(f, g)->findChildren<QRadioButton*>()) {
+            for (QRadioButton* r : child<QGroupBox>(f, g.name())->findChildren<QRadioButton*>()) {
                 if (r->isChecked())
                     checked = r->text();
             }
@@ -60,18 +65,19 @@ protected:
     qint32 fruit = 0, nuts = 0;
 };
 
-const QStringList kAllNa{QStringLiteral("N/A"), QStringLiteral("N/A"), QStringLiteral("N/A"), QStringLiteral("N/A")};
+const QStringList kAllNa{QStringLiteral("N/A"), QStringLiteral("N/A"), QStringLiteral("N/A"),
+                         QStringLiteral("N/A")};
 
 TEST_F(MntFoodTest, NewFoodOpensEmptyWithNoGroupAndEveryRatingNotApplicable) {
     storeFood({QStringLiteral("Banana"), 4, 2, 1, 0, fruit, QStringLiteral("Fruit"), QString()});
-    auto w = openList();   // Banana highlighted: its group is in the buffer until Add clears it
+    auto w = openList(); // Banana highlighted: its group is in the buffer until Add clears it
     click(w.get(), "INSERT");
     MntFood* f = waitForm(*w);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Update Food Item..."));
     EXPECT_EQ(action(f), QStringLiteral("Record will be Added"));
     EXPECT_EQ(name(f)->text(), QString());
-    EXPECT_EQ(f->focusWidget(), name(f));   // the focus starts in the food name
+    EXPECT_EQ(f->focusWidget(), name(f)); // the focus starts in the food name
     EXPECT_EQ(name(f)->toolTip(), QStringLiteral("Food Name"));
     EXPECT_EQ(group(f)->currentIndex(), -1);
     EXPECT_EQ(group(f)->count(), 2);
@@ -79,7 +85,7 @@ TEST_F(MntFoodTest, NewFoodOpensEmptyWithNoGroupAndEveryRatingNotApplicable) {
     EXPECT_EQ(ratings(f), kAllNa);
     for (const char* picture : {"IMAGE1", "IMAGE2", "IMAGE3"})
         EXPECT_FALSE(child<QLabel>(f, picture)->pixmap().isNull()) << picture;
-    EXPECT_EQ(child<QGroupBox>(f, "FOO:BLOODAB")->title(), QStringLiteral("Group AB"));
+    EXPECT_EQ(child<QGroupBox>(f, store::fields::Food::BLOODAB.name())->title(), QStringLiteral("Group AB"));
     QTest::keyClick(name(f), Qt::Key_F1);
     EXPECT_EQ(help.topics, QStringList{QStringLiteral("Nutrimap.chm::/adding_or_changing_items.htm")});
 
@@ -98,8 +104,8 @@ TEST_F(MntFoodTest, TwoFoodsInABatchShareTheGroupChosenOnce) {
     QTest::keyClicks(name(f), QStringLiteral("Kiwi"));
     chooseGroup(f, 1);
     EXPECT_EQ(group(f)->currentText(), QStringLiteral("Fruit"));
-    click(f, "FOO:BLOODA:BENIFIT");
-    click(f, "FOO:BLOODO:AVOID");
+    click(f, ratingChoice(store::fields::Food::BLOODA, "BENIFIT"));
+    click(f, ratingChoice(store::fields::Food::BLOODO, "AVOID"));
     click(f, "OK");
 
     // Still open on a fresh food, preset with the remembered group, which the list keeps showing.
@@ -114,9 +120,9 @@ TEST_F(MntFoodTest, TwoFoodsInABatchShareTheGroupChosenOnce) {
     // Ctrl+H brings back the previous food's values, also on a rating's radio button.
     QTest::keyClick(name(f), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(name(f)->text(), QStringLiteral("Kiwi"));
-    radio(f, "FOO:BLOODO:NA")->setFocus();
-    QTest::keyClick(radio(f, "FOO:BLOODO:NA"), Qt::Key_H, Qt::ControlModifier);
-    EXPECT_TRUE(radio(f, "FOO:BLOODO:AVOID")->isChecked());
+    radio(f, store::fields::Food::BLOODO, "NA")->setFocus();
+    QTest::keyClick(radio(f, store::fields::Food::BLOODO, "NA"), Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(radio(f, store::fields::Food::BLOODO, "AVOID")->isChecked());
     name(f)->selectAll();
     QTest::keyClicks(name(f), QStringLiteral("Lime"));
     click(f, "OK");
@@ -141,7 +147,8 @@ TEST_F(MntFoodTest, TwoFoodsInABatchShareTheGroupChosenOnce) {
     EXPECT_EQ(lime->groupId, fruit);
     EXPECT_EQ(lime->groupName, QStringLiteral("Fruit"));
     EXPECT_EQ(lime->o, 1);
-    EXPECT_EQ(nm::testing::columnTexts(w->list(), 9), (QStringList{QStringLiteral("Fruit"), QStringLiteral("Fruit")}));
+    EXPECT_EQ(nm::testing::columnTexts(w->list(), 9),
+              (QStringList{QStringLiteral("Fruit"), QStringLiteral("Fruit")}));
 }
 
 TEST_F(MntFoodTest, TextInsertButtonsWriteLabelsAndLeaveTheCaretAfterTheText) {
@@ -174,7 +181,8 @@ TEST_F(MntFoodTest, TextInsertButtonsWriteLabelsAndLeaveTheCaretAfterTheText) {
     click(f, "CANCEL");
     const QVector<StoredFood> stored = storedFoods();
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored[0].notes, QStringLiteral("Type A:nutsBENEFICIAL:\r\nType B:Non-secretor variant:NEUTRAL:"));
+    EXPECT_EQ(stored[0].notes,
+              QStringLiteral("Type A:nutsBENEFICIAL:\r\nType B:Non-secretor variant:NEUTRAL:"));
 
     // Notes at their full length take no more.
     w->list().setCurrentRow(0);
@@ -184,7 +192,7 @@ TEST_F(MntFoodTest, TextInsertButtonsWriteLabelsAndLeaveTheCaretAfterTheText) {
     notes(f)->setPlainText(QString(1000, QLatin1Char('x')));
     click(f, "BUTTONAVOID");
     EXPECT_EQ(notes(f)->toPlainText(), QString(1000, QLatin1Char('x')));
-    click(f, "CANCEL");   // changed: "Save Record", answered by its default, Cancel
+    click(f, "CANCEL"); // changed: "Save Record", answered by its default, Cancel
     EXPECT_EQ(messages.titles(), QStringList{QStringLiteral("Save Record")});
     messages.script({Answer::No});
     click(f, "CANCEL");
@@ -197,17 +205,17 @@ TEST_F(MntFoodTest, FoodWithoutGroupShowsNoGroupEvenAfterAFoodWithOne) {
     auto w = openList();
     EXPECT_EQ(nm::testing::columnTexts(w->list(), 9), (QStringList{QStringLiteral("Fruit"), QString()}));
     auto* view = child<QTableView>(w.get(), "LIST");
-    QTest::keyClick(view, Qt::Key_Down);   // from Apple (Fruit) to Water
+    QTest::keyClick(view, Qt::Key_Down); // from Apple (Fruit) to Water
     ASSERT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Water"));
-    QTest::keyClick(view, Qt::Key_Return);   // Enter presses Change
+    QTest::keyClick(view, Qt::Key_Return); // Enter presses Change
     MntFood* f = waitForm(*w);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(action(f), QStringLiteral("Record will be Changed"));
     EXPECT_EQ(name(f)->text(), QStringLiteral("Water"));
     EXPECT_EQ(group(f)->currentIndex(), -1);
-    EXPECT_EQ(ratings(f), (QStringList{QStringLiteral("N/A"), QStringLiteral("Neutral"), QStringLiteral("N/A"),
-                                       QStringLiteral("N/A")}));
-    click(f, "OK");   // nothing changed: nothing written, no question
+    EXPECT_EQ(ratings(f), (QStringList{QStringLiteral("N/A"), QStringLiteral("Neutral"),
+                                       QStringLiteral("N/A"), QStringLiteral("N/A")}));
+    click(f, "OK"); // nothing changed: nothing written, no question
     EXPECT_EQ(form(*w), nullptr);
     EXPECT_TRUE(messages.entries().isEmpty());
     const QVector<StoredFood> stored = storedFoods();
@@ -258,11 +266,11 @@ TEST_F(MntFoodTest, GroupSharingItsNameLinksTheFoodToTheFirstOfThatName) {
     click(w.get(), "CHANGE");
     f = waitForm(*w);
     ASSERT_NE(f, nullptr);
-    chooseGroup(f, 2);   // Fruit, Fruit, Nuts: two down from the first
+    chooseGroup(f, 2); // Fruit, Fruit, Nuts: two down from the first
     EXPECT_EQ(group(f)->currentText(), QStringLiteral("Nuts"));
     click(f, "OK");
     EXPECT_EQ(storedFoods()[0].groupId, nuts);
     EXPECT_EQ(storedFoods()[0].groupName, QStringLiteral("Nuts"));
 }
 
-}  // namespace
+} // namespace

@@ -70,19 +70,19 @@ protected:
         store::TableManager& table = writer.store().table(TableId::Food);
         EXPECT_TRUE(table.primeAutoInc().ok());
         store::Record& r = table.buffer();
-        r.setText(s("FOO:NAME"), name);
-        r.setInteger(s("FOO:BLOODO"), o);
-        r.setInteger(s("FOO:BLOODA"), a);
-        r.setInteger(s("FOO:BLOODB"), b);
-        r.setInteger(s("FOO:BLOODAB"), ab);
-        r.setText(s("FOO:GROUPNAME"), groupName);
+        r.setText(store::fields::Food::NAME, name);
+        r.setInteger(store::fields::Food::BLOODO, o);
+        r.setInteger(store::fields::Food::BLOODA, a);
+        r.setInteger(store::fields::Food::BLOODB, b);
+        r.setInteger(store::fields::Food::BLOODAB, ab);
+        r.setText(store::fields::Food::GROUPNAME, groupName);
         EXPECT_TRUE(writer.store().relation(TableId::Food).insert().ok());
-        return r.integer(s("FOO:KEYIDFOOD"));
+        return r.integer(store::fields::Food::KEYIDFOOD);
     }
 
     void deleteFood(qint32 id) {
         platform::Session writer(messages, dir.path());
-        ASSERT_TRUE(writer.store().table(TableId::Food).fetch(s("FOO:KEYID"), {id}).ok());
+        ASSERT_TRUE(writer.store().table(TableId::Food).fetch(store::keys::Food::KEYID, {id}).ok());
         ASSERT_TRUE(writer.store().relation(TableId::Food).remove().ok());
     }
 
@@ -93,14 +93,15 @@ protected:
         store::TableManager& table = writer.store().table(TableId::Recepie);
         EXPECT_TRUE(table.primeAutoInc().ok());
         store::Record& r = table.buffer();
-        r.setText(s("REC:NAME"), name);
-        r.setText(s("REC:SUMMARY"), summary);
-        const char* fields[4] = {"REC:ARATE", "REC:BRATE", "REC:ABRATE", "REC:ORATE"};
+        r.setText(store::fields::Recepie::NAME, name);
+        r.setText(store::fields::Recepie::SUMMARY, summary);
+        const store::Field fields[4] = {store::fields::Recepie::ARATE, store::fields::Recepie::BRATE,
+                                        store::fields::Recepie::ABRATE, store::fields::Recepie::ORATE};
         for (int i = 0; i < rates.size() && i < 4; ++i)
-            r.setText(s(fields[i]), rates.at(i));
-        r.setText(s("REC:METHOD"), method);
+            r.setText(fields[i], rates.at(i));
+        r.setText(store::fields::Recepie::METHOD, method);
         EXPECT_TRUE(writer.store().relation(TableId::Recepie).insert().ok());
-        return r.integer(s("REC:KEYIDRECEPIE"));
+        return r.integer(store::fields::Recepie::KEYIDRECEPIE);
     }
 
     // An ingredient line as the ingredient form leaves it: the food's codes copied, the texts built.
@@ -110,56 +111,59 @@ protected:
         store::TableManager& table = writer.store().table(TableId::RecepieIng);
         EXPECT_TRUE(table.primeAutoInc().ok());
         store::Record& r = table.buffer();
-        r.setInteger(s("REI:KEYIDRECEPIE"), recipe);
-        r.setInteger(s("REI:KEYIDFOOD"), food);
-        r.setText(s("REI:QUANTITY"), quantity);
-        r.setInteger(s("REI:BLOODO"), o);
-        r.setInteger(s("REI:BLOODA"), a);
-        r.setInteger(s("REI:BLOODB"), b);
-        r.setInteger(s("REI:BLOODAB"), ab);
+        r.setInteger(store::fields::RecepieIng::KEYIDRECEPIE, recipe);
+        r.setInteger(store::fields::RecepieIng::KEYIDFOOD, food);
+        r.setText(store::fields::RecepieIng::QUANTITY, quantity);
+        r.setInteger(store::fields::RecepieIng::BLOODO, o);
+        r.setInteger(store::fields::RecepieIng::BLOODA, a);
+        r.setInteger(store::fields::RecepieIng::BLOODB, b);
+        r.setInteger(store::fields::RecepieIng::BLOODAB, ab);
         const IngredientTexts texts =
             ingredientTexts({static_cast<std::uint8_t>(o), static_cast<std::uint8_t>(a),
                              static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(ab)});
-        r.setText(s("REI:BENEFIT"), texts.benefit);
-        r.setText(s("REI:NEUTRAL"), texts.neutral);
-        r.setText(s("REI:AVOID"), texts.avoid);
+        r.setText(store::fields::RecepieIng::BENEFIT, texts.benefit);
+        r.setText(store::fields::RecepieIng::NEUTRAL, texts.neutral);
+        r.setText(store::fields::RecepieIng::AVOID, texts.avoid);
         EXPECT_TRUE(writer.store().relation(TableId::RecepieIng).insert().ok());
-        return r.integer(s("REI:KEYIDING"));
+        return r.integer(store::fields::RecepieIng::KEYIDING);
     }
 
     QVector<StoredRecipe> storedRecipes() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), TableId::Recepie, s("REC:KEYID"));
+        store::View view(reader.store(), TableId::Recepie, store::keys::Recepie::KEYID);
         QVector<store::ViewRow> rows;
         EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredRecipe> out;
         for (const store::ViewRow& row : rows) {
             const store::Record& r = row.primary;
-            out.append({r.integer(s("REC:KEYIDRECEPIE")),
-                        r.text(s("REC:NAME")),
-                        r.text(s("REC:SUMMARY")),
-                        {r.text(s("REC:ARATE")), r.text(s("REC:BRATE")), r.text(s("REC:ABRATE")),
-                         r.text(s("REC:ORATE"))},
-                        r.text(s("REC:METHOD"))});
+            out.append({r.integer(store::fields::Recepie::KEYIDRECEPIE),
+                        r.text(store::fields::Recepie::NAME),
+                        r.text(store::fields::Recepie::SUMMARY),
+                        {r.text(store::fields::Recepie::ARATE), r.text(store::fields::Recepie::BRATE),
+                         r.text(store::fields::Recepie::ABRATE), r.text(store::fields::Recepie::ORATE)},
+                        r.text(store::fields::Recepie::METHOD)});
         }
         return out;
     }
 
     QVector<StoredIngredient> storedIngredients() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), TableId::RecepieIng, s("REI:KEYID"));
+        store::View view(reader.store(), TableId::RecepieIng, store::keys::RecepieIng::KEYID);
         QVector<store::ViewRow> rows;
         EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredIngredient> out;
         for (const store::ViewRow& row : rows) {
             const store::Record& r = row.primary;
-            out.append({r.integer(s("REI:KEYIDING")),
-                        r.integer(s("REI:KEYIDRECEPIE")),
-                        r.integer(s("REI:KEYIDFOOD")),
-                        r.text(s("REI:QUANTITY")),
-                        {r.text(s("REI:BENEFIT")), r.text(s("REI:NEUTRAL")), r.text(s("REI:AVOID"))},
-                        {r.integer(s("REI:BLOODO")), r.integer(s("REI:BLOODA")), r.integer(s("REI:BLOODB")),
-                         r.integer(s("REI:BLOODAB"))}});
+            out.append(
+                {r.integer(store::fields::RecepieIng::KEYIDING),
+                 r.integer(store::fields::RecepieIng::KEYIDRECEPIE),
+                 r.integer(store::fields::RecepieIng::KEYIDFOOD),
+                 r.text(store::fields::RecepieIng::QUANTITY),
+                 {r.text(store::fields::RecepieIng::BENEFIT), r.text(store::fields::RecepieIng::NEUTRAL),
+                  r.text(store::fields::RecepieIng::AVOID)},
+                 {r.integer(store::fields::RecepieIng::BLOODO), r.integer(store::fields::RecepieIng::BLOODA),
+                  r.integer(store::fields::RecepieIng::BLOODB),
+                  r.integer(store::fields::RecepieIng::BLOODAB)}});
         }
         return out;
     }
@@ -213,8 +217,11 @@ protected:
     }
     static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
     template <class W> static W* child(QWidget* w, const char* name) {
-        W* c = w->findChild<W*>(QLatin1String(name));
-        EXPECT_NE(c, nullptr) << name;
+        return child<W>(w, QString::fromLatin1(name));
+    }
+    template <class W> static W* child(QWidget* w, const QString& name) {
+        W* c = w->findChild<W*>(name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
         return c;
     }
     static void typeInto(QLineEdit* edit, const QString& text) {

@@ -37,7 +37,10 @@ protected:
 
     static QString selectedTail(UpdIngedients* g) { return g->lookup()->lineEdit()->selectedText(); }
     qint32 ingredientFood() {
-        return list->session().store().buffer(TableId::RecepieIng).integer(s("REI:KEYIDFOOD"));
+        return list->session()
+            .store()
+            .buffer(TableId::RecepieIng)
+            .integer(store::fields::RecepieIng::KEYIDFOOD);
     }
 
     qint32 almond = 0, apple = 0, recipe = 0;
@@ -94,13 +97,13 @@ TEST_F(UpdIngedientsTest, LeavingWithAMissingNameAddsTheFoodAndSelectsIt) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->request(), Request::Insert);
     EXPECT_EQ(m->actionMessage()->text(), s("Record will be Added"));
-    EXPECT_EQ(child<QLineEdit>(m, "FOO:NAME")->text(), s("Quince"));
+    EXPECT_EQ(child<QLineEdit>(m, store::fields::Food::NAME.name())->text(), s("Quince"));
     EXPECT_TRUE(messages.entries().isEmpty()); // no confirmation first
     // While the food item form is open the ingredient form takes no input.
     EXPECT_FALSE(g->okButton()->isEnabled());
 
-    click(child<QRadioButton>(m, "FOO:BLOODO:BENIFIT"));
-    click(child<QRadioButton>(m, "FOO:BLOODAB:AVOID"));
+    click(child<QRadioButton>(m, store::fields::Food::BLOODO.name() + s(":BENIFIT")));
+    click(child<QRadioButton>(m, store::fields::Food::BLOODAB.name() + s(":AVOID")));
     click(m->okButton());
     // The food item form adds in a batch: an untouched next food is cancelled without a question.
     ASSERT_FALSE(m->hasEnded());
@@ -108,7 +111,8 @@ TEST_F(UpdIngedientsTest, LeavingWithAMissingNameAddsTheFoodAndSelectsIt) {
     ASSERT_EQ(g->foodForm(), nullptr);
     EXPECT_TRUE(messages.entries().isEmpty());
 
-    const qint32 quince = list->session().store().buffer(TableId::Food).integer(s("FOO:KEYIDFOOD"));
+    const qint32 quince =
+        list->session().store().buffer(TableId::Food).integer(store::fields::Food::KEYIDFOOD);
     EXPECT_GT(quince, apple);
     EXPECT_EQ(g->lookup()->currentText(), s("Quince"));
     EXPECT_EQ(g->lookup()->foodCount(), 4);
@@ -143,7 +147,7 @@ TEST_F(UpdIngedientsTest, ACancelledFoodItemFormEmptiesTheLookup) {
     click(g->okButton());
     foods::MntFood* m = foodForm(g);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(child<QLineEdit>(m, "FOO:NAME")->text(), s("Zest"));
+    EXPECT_EQ(child<QLineEdit>(m, store::fields::Food::NAME.name())->text(), s("Zest"));
     EXPECT_TRUE(linesOf(recipe).isEmpty());
 
     // The name came with the new food, so cancelling the untouched form asks nothing.
@@ -157,7 +161,7 @@ TEST_F(UpdIngedientsTest, ACancelledFoodItemFormEmptiesTheLookup) {
     EXPECT_EQ(QApplication::focusWidget(), g->lookup());
     EXPECT_EQ(g->lookup()->foodCount(), 3);
     platform::Session reader(messages, dir.path());
-    store::View foods(reader.store(), TableId::Food, s("FOO:KEYID"));
+    store::View foods(reader.store(), TableId::Food, store::keys::Food::KEYID);
     QVector<store::ViewRow> rows;
     ASSERT_TRUE(foods.load(rows).ok());
     EXPECT_EQ(rows.size(), 3);
@@ -196,11 +200,12 @@ TEST_F(UpdIngedientsTest, AStoredIngredientKeepsItsTextsUntilAFoodIsChosenAgain)
     store::TableManager& table = writer.store().table(TableId::RecepieIng);
     ASSERT_TRUE(table.primeAutoInc().ok());
     store::Record& r = table.buffer();
-    r.setInteger(s("REI:KEYIDRECEPIE"), recipe);
-    r.setInteger(s("REI:KEYIDFOOD"), apple);
-    r.setText(s("REI:BENEFIT"), s("O, A, B, AB"));
-    for (const char* f : {"REI:BLOODO", "REI:BLOODA", "REI:BLOODB", "REI:BLOODAB"})
-        r.setInteger(s(f), 4);
+    r.setInteger(store::fields::RecepieIng::KEYIDRECEPIE, recipe);
+    r.setInteger(store::fields::RecepieIng::KEYIDFOOD, apple);
+    r.setText(store::fields::RecepieIng::BENEFIT, s("O, A, B, AB"));
+    for (store::Field f : {store::fields::RecepieIng::BLOODO, store::fields::RecepieIng::BLOODA,
+                           store::fields::RecepieIng::BLOODB, store::fields::RecepieIng::BLOODAB})
+        r.setInteger(f, 4);
     ASSERT_TRUE(writer.store().relation(TableId::RecepieIng).insert().ok());
 
     list = openList();

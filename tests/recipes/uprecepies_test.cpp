@@ -253,7 +253,7 @@ TEST_F(UpRecepiesTest, AViewRequestShowsRecomputedRatingsAndCallsNoIngredientFor
     storeIngredient(recipe, carrot, 2, 2, 2, 2);
     auto session = newSession();
     session->store().relation(TableId::Recepie).open();
-    ASSERT_TRUE(session->store().table(TableId::Recepie).fetch(s("REC:KEYID"), {recipe}).ok());
+    ASSERT_TRUE(session->store().table(TableId::Recepie).fetch(store::keys::Recepie::KEYID, {recipe}).ok());
     platform::Response answer = platform::Response::None;
     auto call = platform::UpdateCall::start(*session, Request::View,
                                             platform::UpdateForm::procedure<UpRecepies>(services), nullptr,

@@ -75,28 +75,27 @@ protected:
         TableManager& t = s.table(TableId::Food);
         EXPECT_TRUE(t.primeAutoInc().ok());
         Record& r = t.buffer();
-        r.setText(QStringLiteral("FOO:NAME"), name);
-        r.setInteger(QStringLiteral("FOO:KEYIDGROUP"), group);
-        r.setInteger(QStringLiteral("FOO:BLOODO"), o);
-        r.setInteger(QStringLiteral("FOO:BLOODA"), a);
-        r.setInteger(QStringLiteral("FOO:BLOODB"), b);
-        r.setInteger(QStringLiteral("FOO:BLOODAB"), ab);
-        r.setText(QStringLiteral("FOO:GROUPNAME"), groupName);
+        r.setText(fields::Food::NAME, name);
+        r.setInteger(fields::Food::KEYIDGROUP, group);
+        r.setInteger(fields::Food::BLOODO, o);
+        r.setInteger(fields::Food::BLOODA, a);
+        r.setInteger(fields::Food::BLOODB, b);
+        r.setInteger(fields::Food::BLOODAB, ab);
+        r.setText(fields::Food::GROUPNAME, groupName);
         const Result res = t.insert();
         EXPECT_TRUE(res.ok()) << res.text.toStdString();
-        return r.integer(QStringLiteral("FOO:KEYIDFOOD"));
+        return r.integer(fields::Food::KEYIDFOOD);
     }
 
     static qint32 addGroup(DataStore& s, const QString& type) {
         TableManager& t = s.table(TableId::Group);
         EXPECT_TRUE(t.primeAutoInc().ok());
-        t.buffer().setText(QStringLiteral("GRP:TYPE"), type);
+        t.buffer().setText(fields::Group::TYPE, type);
         EXPECT_TRUE(t.insert().ok());
-        return t.buffer().integer(QStringLiteral("GRP:KEYIDGROUP"));
+        return t.buffer().integer(fields::Group::KEYIDGROUP);
     }
 
-    static QStringList names(const QVector<ViewRow>& rows,
-                             const QString& field = QStringLiteral("FOO:NAME")) {
+    static QStringList names(const QVector<ViewRow>& rows, Field field = fields::Food::NAME) {
         QStringList n;
         for (const ViewRow& r : rows)
             n << r.primary.text(field);

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
             Result r = food.primeAutoInc();
             if (r.ok()) {
                 food.buffer().setText(
-                    QStringLiteral("FOO:NAME"),
+                    fields::Food::NAME,
                     QStringLiteral("food %1 of %2").arg(i).arg(QCoreApplication::applicationPid()));
                 r = food.insert();
             }
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
                 out(QStringLiteral("error|%1").arg(r.text));
                 return 1;
             }
-            out(QStringLiteral("id|%1").arg(food.buffer().integer(QStringLiteral("FOO:KEYIDFOOD"))));
+            out(QStringLiteral("id|%1").arg(food.buffer().integer(fields::Food::KEYIDFOOD)));
         }
         return 0;
     }
@@ -105,10 +105,10 @@ int main(int argc, char** argv) {
             return 1;
         out(QStringLiteral("running"));
         for (qint64 n = 0;; ++n) {
-            if (!group.fetch(QStringLiteral("GRP:KEYNAME"), {QStringLiteral("Moving")}).ok())
+            if (!group.fetch(keys::Group::KEYNAME, {QStringLiteral("Moving")}).ok())
                 return 1;
-            const qint32 id = group.buffer().integer(QStringLiteral("GRP:KEYIDGROUP"));
-            group.buffer().setInteger(QStringLiteral("GRP:KEYIDGROUP"), id + 1);
+            const qint32 id = group.buffer().integer(fields::Group::KEYIDGROUP);
+            group.buffer().setInteger(fields::Group::KEYIDGROUP, id + 1);
             const Result r = store.relation(TableId::Group).update();
             if (!r.ok()) {
                 out(QStringLiteral("error|%1").arg(r.text));
@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("setnotes")) {
         // setnotes <dir> <food id> <text>: another copy of the program changes a food.
         TableManager& food = store.table(TableId::Food);
-        Result r = food.fetch(QStringLiteral("FOO:KEYID"), {args.at(3).toInt()});
+        Result r = food.fetch(keys::Food::KEYID, {args.at(3).toInt()});
         if (r.ok()) {
-            food.buffer().setText(QStringLiteral("FOO:NOTES"), args.at(4));
+            food.buffer().setText(fields::Food::NOTES, args.at(4));
             r = food.update();
         }
         out(QStringLiteral("result|%1").arg(r.ok() ? QStringLiteral("ok") : r.text));

@@ -45,26 +45,26 @@ TEST_F(Managers, AutoNumberStartsAtOneReservesAtPrimeAndReleasesOnCancel) {
     auto st = session();
     TableManager& food = st->table(TableId::Food);
     ASSERT_TRUE(food.primeAutoInc().ok());
-    EXPECT_EQ(food.buffer().integer(s("FOO:KEYIDFOOD")), 1);
+    EXPECT_EQ(food.buffer().integer(fields::Food::KEYIDFOOD), 1);
 
     // The number is taken at once: another session priming now gets the next one.
     auto other = session();
     ASSERT_TRUE(other->table(TableId::Food).primeAutoInc().ok());
-    EXPECT_EQ(other->buffer(TableId::Food).integer(s("FOO:KEYIDFOOD")), 2);
+    EXPECT_EQ(other->buffer(TableId::Food).integer(fields::Food::KEYIDFOOD), 2);
     ASSERT_TRUE(other->table(TableId::Food).cancelAutoInc().ok());
 
-    food.buffer().setText(s("FOO:NAME"), s("Apple"));
+    food.buffer().setText(fields::Food::NAME, s("Apple"));
     ASSERT_TRUE(food.insert().ok());
     // The reserved record was overwritten, not added a second time.
-    View v(*st, TableId::Food, s("FOO:KEYID"));
+    View v(*st, TableId::Food, keys::Food::KEYID);
     QVector<ViewRow> rows;
     ASSERT_TRUE(v.load(rows).ok());
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.at(0).primary.text(s("FOO:NAME")), s("Apple"));
+    EXPECT_EQ(rows.at(0).primary.text(fields::Food::NAME), s("Apple"));
 
     // Cancelling released number 2, so the next insert takes it again.
     ASSERT_TRUE(food.primeAutoInc().ok());
-    EXPECT_EQ(food.buffer().integer(s("FOO:KEYIDFOOD")), 2);
+    EXPECT_EQ(food.buffer().integer(fields::Food::KEYIDFOOD), 2);
     ASSERT_TRUE(food.cancelAutoInc().ok());
     ASSERT_TRUE(v.load(rows).ok());
     EXPECT_EQ(rows.size(), 1);
@@ -75,10 +75,10 @@ TEST_F(Managers, TimeSheetPrimesTodayAndTheTimeOfDay) {
     const QDate today = QDate::currentDate();
     ASSERT_TRUE(st->table(TableId::TimeSheet).primeAutoInc().ok());
     const Record& r = st->buffer(TableId::TimeSheet);
-    EXPECT_EQ(Record::unpackDate(r.integer(s("TIM:DATE"))), today);
-    EXPECT_TRUE(Record::unpackTime(r.integer(s("TIM:ENDTIME"))).isValid());
-    EXPECT_EQ(r.integer(s("TIM:START")), 0);
-    EXPECT_EQ(r.integer(s("TIM:KEYID")), 1);
+    EXPECT_EQ(Record::unpackDate(r.integer(fields::TimeSheet::DATE)), today);
+    EXPECT_TRUE(Record::unpackTime(r.integer(fields::TimeSheet::ENDTIME)).isValid());
+    EXPECT_EQ(r.integer(fields::TimeSheet::START), 0);
+    EXPECT_EQ(r.integer(fields::TimeSheet::KEYID), 1);
 }
 
 TEST_F(Managers, DuplicateUniqueKeyIsRefusedWithTheKeysDescription) {
@@ -86,8 +86,8 @@ TEST_F(Managers, DuplicateUniqueKeyIsRefusedWithTheKeysDescription) {
     addFood(*st, s("Apple"));
     TableManager& food = st->table(TableId::Food);
     food.buffer().clear();
-    food.buffer().setInteger(s("FOO:KEYIDFOOD"), 1);
-    food.buffer().setText(s("FOO:NAME"), s("Pear"));
+    food.buffer().setInteger(fields::Food::KEYIDFOOD, 1);
+    food.buffer().setText(fields::Food::NAME, s("Pear"));
     const Result r = food.insert();
     EXPECT_EQ(r.code, ErrorCode::DuplicateKey);
     EXPECT_EQ(r.text, s("Key ID Food"));
@@ -95,8 +95,8 @@ TEST_F(Managers, DuplicateUniqueKeyIsRefusedWithTheKeysDescription) {
 
     // Changing a record onto another's number is refused the same way.
     addFood(*st, s("Pear"));
-    ASSERT_TRUE(food.fetch(s("FOO:KEYNAME"), {s("pear")}).ok());
-    food.buffer().setInteger(s("FOO:KEYIDFOOD"), 1);
+    ASSERT_TRUE(food.fetch(keys::Food::KEYNAME, {s("pear")}).ok());
+    food.buffer().setInteger(fields::Food::KEYIDFOOD, 1);
     const Result u = food.update();
     EXPECT_EQ(u.code, ErrorCode::DuplicateKey);
     EXPECT_EQ(u.text, s("Key ID Food"));
@@ -106,10 +106,10 @@ TEST_F(Managers, SessionsHaveTheirOwnBuffers) {
     auto a = session();
     auto b = session();
     addFood(*a, s("Apple"));
-    EXPECT_EQ(b->buffer(TableId::Food).text(s("FOO:NAME")), QString());
-    ASSERT_TRUE(b->table(TableId::Food).fetch(s("FOO:KEYID"), {1}).ok());
-    b->buffer(TableId::Food).setText(s("FOO:NAME"), s("changed in b"));
-    EXPECT_EQ(a->buffer(TableId::Food).text(s("FOO:NAME")), s("Apple"));
+    EXPECT_EQ(b->buffer(TableId::Food).text(fields::Food::NAME), QString());
+    ASSERT_TRUE(b->table(TableId::Food).fetch(keys::Food::KEYID, {1}).ok());
+    b->buffer(TableId::Food).setText(fields::Food::NAME, s("changed in b"));
+    EXPECT_EQ(a->buffer(TableId::Food).text(fields::Food::NAME), s("Apple"));
 }
 
 TEST_F(Managers, UpdateLearnsThatAnotherSessionChangedTheRecord) {
@@ -118,27 +118,27 @@ TEST_F(Managers, UpdateLearnsThatAnotherSessionChangedTheRecord) {
     addFood(*a, s("Apple"));
     TableManager& fa = a->table(TableId::Food);
     TableManager& fb = b->table(TableId::Food);
-    ASSERT_TRUE(fa.fetch(s("FOO:KEYID"), {1}).ok());
-    ASSERT_TRUE(fb.fetch(s("FOO:KEYID"), {1}).ok());
+    ASSERT_TRUE(fa.fetch(keys::Food::KEYID, {1}).ok());
+    ASSERT_TRUE(fb.fetch(keys::Food::KEYID, {1}).ok());
 
-    fa.buffer().setInteger(s("FOO:BLOODA"), 4);
+    fa.buffer().setInteger(fields::Food::BLOODA, 4);
     ASSERT_TRUE(fa.update().ok());
 
-    fb.buffer().setText(s("FOO:NOTES"), s("b's notes"));
+    fb.buffer().setText(fields::Food::NOTES, s("b's notes"));
     const Result r = fb.update();
     EXPECT_EQ(r.code, ErrorCode::ChangedByAnother);
     // b now holds the stored version, and storing it again goes through.
-    EXPECT_EQ(fb.buffer().integer(s("FOO:BLOODA")), 4);
-    EXPECT_EQ(fb.buffer().text(s("FOO:NOTES")), QString());
-    fb.buffer().setText(s("FOO:NOTES"), s("b's notes"));
+    EXPECT_EQ(fb.buffer().integer(fields::Food::BLOODA), 4);
+    EXPECT_EQ(fb.buffer().text(fields::Food::NOTES), QString());
+    fb.buffer().setText(fields::Food::NOTES, s("b's notes"));
     ASSERT_TRUE(fb.update().ok());
 
-    ASSERT_TRUE(fa.fetch(s("FOO:KEYID"), {1}).ok());
-    EXPECT_EQ(fa.buffer().text(s("FOO:NOTES")), s("b's notes"));
-    EXPECT_EQ(fa.buffer().integer(s("FOO:BLOODA")), 4);
+    ASSERT_TRUE(fa.fetch(keys::Food::KEYID, {1}).ok());
+    EXPECT_EQ(fa.buffer().text(fields::Food::NOTES), s("b's notes"));
+    EXPECT_EQ(fa.buffer().integer(fields::Food::BLOODA), 4);
 
     // A record deleted by another cannot be updated either.
-    ASSERT_TRUE(fb.fetch(s("FOO:KEYID"), {1}).ok());
+    ASSERT_TRUE(fb.fetch(keys::Food::KEYID, {1}).ok());
     ASSERT_TRUE(fa.remove().ok());
     EXPECT_EQ(fb.update().code, ErrorCode::NotFound);
 }
@@ -154,10 +154,10 @@ TEST_F(Managers, KeysCompareCaseInsensitivelyForEveryScript) {
                                                      {s("ёЛКА"), s("Ёлка")},
                                                      {s("Äpfel   "), s("äpfel")}};
     for (const auto& [key, found] : lookups) {
-        ASSERT_TRUE(food.fetch(s("FOO:KEYNAME"), {key}).ok()) << key.toStdString();
-        EXPECT_EQ(food.buffer().text(s("FOO:NAME")), found);
+        ASSERT_TRUE(food.fetch(keys::Food::KEYNAME, {key}).ok()) << key.toStdString();
+        EXPECT_EQ(food.buffer().text(fields::Food::NAME), found);
     }
-    EXPECT_EQ(food.fetch(s("FOO:KEYNAME"), {s("apfel")}).code, ErrorCode::NotFound);
+    EXPECT_EQ(food.fetch(keys::Food::KEYNAME, {s("apfel")}).code, ErrorCode::NotFound);
 }
 
 TEST_F(Managers, BlankOrZeroKeyFieldsLeaveTheRecordOutOfThatKey) {
@@ -168,17 +168,17 @@ TEST_F(Managers, BlankOrZeroKeyFieldsLeaveTheRecordOutOfThatKey) {
     addFood(*st, QString(), 3, 0, 0, 0, 0, s("Fruit")); // blank name: still has a group
 
     QVector<ViewRow> rows;
-    View byGroup(*st, TableId::Food, s("FOO:KEYGROUP"));
+    View byGroup(*st, TableId::Food, keys::Food::KEYGROUP);
     ASSERT_TRUE(byGroup.load(rows).ok());
     EXPECT_EQ(names(rows), (QStringList{s("apple"), s("APPLE"), QString()}));
 
-    View byName(*st, TableId::Food, s("FOO:KEYNAME"));
+    View byName(*st, TableId::Food, keys::Food::KEYNAME);
     ASSERT_TRUE(byName.load(rows).ok());
     EXPECT_EQ(names(rows),
               (QStringList{s("apple"), s("APPLE"), s("Banana")})); // equal names keep their order
 
     // A blank group name still has an entry while the name is not blank, and sorts first.
-    View byGroupName(*st, TableId::Food, s("FOO:KEYGROUPNAME"));
+    View byGroupName(*st, TableId::Food, keys::Food::KEYGROUPNAME);
     ASSERT_TRUE(byGroupName.load(rows).ok());
     EXPECT_EQ(names(rows), (QStringList{s("Banana"), QString(), s("apple"), s("APPLE")}));
 
@@ -186,7 +186,7 @@ TEST_F(Managers, BlankOrZeroKeyFieldsLeaveTheRecordOutOfThatKey) {
     auto& ing = st->table(TableId::RecepieIng);
     ASSERT_TRUE(ing.primeAutoInc().ok());
     ASSERT_TRUE(ing.insert().ok());
-    View byOrder(*st, TableId::RecepieIng, s("REI:KEYORDER"));
+    View byOrder(*st, TableId::RecepieIng, keys::RecepieIng::KEYORDER);
     ASSERT_TRUE(byOrder.load(rows).ok());
     EXPECT_TRUE(rows.isEmpty());
 }
@@ -196,24 +196,28 @@ TEST_F(Managers, RecepieGroupAllowsDuplicateIdsAndIsNotNumbered) {
     TableManager& rg = st->table(TableId::RecepieGroup);
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(rg.primeAutoInc().ok());
-        EXPECT_EQ(rg.buffer().integer(s("REG:KEYIDRGROUP")), 0);
-        rg.buffer().setInteger(s("REG:KEYIDRGROUP"), 7);
-        rg.buffer().setText(s("REG:NAME"), s("Soups"));
+        EXPECT_EQ(rg.buffer().integer(fields::RecepieGroup::KEYIDRGROUP), 0);
+        rg.buffer().setInteger(fields::RecepieGroup::KEYIDRGROUP, 7);
+        rg.buffer().setText(fields::RecepieGroup::NAME, s("Soups"));
         ASSERT_TRUE(rg.insert().ok());
     }
     QVector<ViewRow> rows;
-    View v(*st, TableId::RecepieGroup, s("REG:KEYID"));
+    View v(*st, TableId::RecepieGroup, keys::RecepieGroup::KEYID);
     ASSERT_TRUE(v.load(rows).ok());
     EXPECT_EQ(rows.size(), 2);
 }
 
 TEST_F(Managers, RelationsAreRegisteredInOrderAndOpeningReadiesEveryTable) {
     auto st = session();
-    QStringList got;
-    for (const Relation& r : st->relation(TableId::Group).relations())
-        got << tableDef(r.other).label + QLatin1Char(' ') + r.thisField + QLatin1Char('=') + r.otherField;
-    EXPECT_EQ(got, (QStringList{s("Food GRP:KEYIDGROUP=FOO:KEYIDGROUP"),
-                                s("TimeSheet GRP:KEYIDGROUP=TIM:KEYIDTYPE")}));
+    const QList<std::pair<Field, Field>> links{{fields::Group::KEYIDGROUP, fields::Food::KEYIDGROUP},
+                                               {fields::Group::KEYIDGROUP, fields::TimeSheet::KEYIDTYPE}};
+    const auto& group = st->relation(TableId::Group).relations();
+    ASSERT_EQ(group.size(), links.size());
+    for (int i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(group.at(i).other, links.at(i).second.table) << i;
+        EXPECT_TRUE(group.at(i).thisField == links.at(i).first) << i;
+        EXPECT_TRUE(group.at(i).otherField == links.at(i).second) << i;
+    }
     const auto& ing = st->relation(TableId::RecepieIng).relations();
     ASSERT_EQ(ing.size(), 2);
     EXPECT_EQ(ing.at(0).other, TableId::Recepie);
@@ -230,25 +234,28 @@ TEST_F(Managers, RelationsAreRegisteredInOrderAndOpeningReadiesEveryTable) {
 TEST_F(Managers, ParentWithChildrenCannotBeDeletedUnderEachOfTheFourRules) {
     struct Case {
         TableId parent, child;
-        const char* parentField;
-        const char* childField;
+        Field parentField;
+        Field childField;
     };
-    const QList<Case> cases{{TableId::Group, TableId::Food, "GRP:KEYIDGROUP", "FOO:KEYIDGROUP"},
-                            {TableId::Group, TableId::TimeSheet, "GRP:KEYIDGROUP", "TIM:KEYIDTYPE"},
-                            {TableId::RecepieGroup, TableId::Recepie, "REG:KEYIDRGROUP", "REC:KEYIDRGROUP"},
-                            {TableId::Recepie, TableId::RecepieIng, "REC:KEYIDRECEPIE", "REI:KEYIDRECEPIE"}};
+    const QList<Case> cases{
+        {TableId::Group, TableId::Food, fields::Group::KEYIDGROUP, fields::Food::KEYIDGROUP},
+        {TableId::Group, TableId::TimeSheet, fields::Group::KEYIDGROUP, fields::TimeSheet::KEYIDTYPE},
+        {TableId::RecepieGroup, TableId::Recepie, fields::RecepieGroup::KEYIDRGROUP,
+         fields::Recepie::KEYIDRGROUP},
+        {TableId::Recepie, TableId::RecepieIng, fields::Recepie::KEYIDRECEPIE,
+         fields::RecepieIng::KEYIDRECEPIE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(tableDef(c.child).label.toStdString());
         QTemporaryDir d;
         auto st = std::make_unique<DataStore>(messenger, d.path());
         TableManager& parent = st->table(c.parent);
         ASSERT_TRUE(parent.primeAutoInc().ok());
-        parent.buffer().setInteger(QLatin1String(c.parentField), 5);
+        parent.buffer().setInteger(c.parentField, 5);
         ASSERT_TRUE(parent.insert().ok());
         const qint64 parentRow = parent.buffer().rowId();
         TableManager& child = st->table(c.child);
         ASSERT_TRUE(child.primeAutoInc().ok());
-        child.buffer().setInteger(QLatin1String(c.childField), 5);
+        child.buffer().setInteger(c.childField, 5);
         ASSERT_TRUE(child.insert().ok());
 
         ASSERT_TRUE(parent.fetchRow(parentRow).ok());
@@ -275,27 +282,27 @@ TEST_F(Managers, ChangedParentIdCascadesToEveryChildAndZeroLinksBlockNothing) {
     addFood(*st, s("Loose"), 0);
     TableManager& ts = st->table(TableId::TimeSheet);
     ASSERT_TRUE(ts.primeAutoInc().ok());
-    ts.buffer().setInteger(s("TIM:KEYIDTYPE"), fruit);
+    ts.buffer().setInteger(fields::TimeSheet::KEYIDTYPE, fruit);
     ASSERT_TRUE(ts.insert().ok());
 
     TableManager& group = st->table(TableId::Group);
-    ASSERT_TRUE(group.fetch(s("GRP:KEYID"), {fruit}).ok());
-    group.buffer().setInteger(s("GRP:KEYIDGROUP"), 40);
+    ASSERT_TRUE(group.fetch(keys::Group::KEYID, {fruit}).ok());
+    group.buffer().setInteger(fields::Group::KEYIDGROUP, 40);
     ASSERT_TRUE(st->relation(TableId::Group).update().ok());
 
     QVector<ViewRow> rows;
-    View v(*st, TableId::Food, s("FOO:KEYNAME"));
-    v.setRange(s("FOO:KEYIDGROUP"), 40);
+    View v(*st, TableId::Food, keys::Food::KEYNAME);
+    v.setRange(fields::Food::KEYIDGROUP, 40);
     ASSERT_TRUE(v.load(rows).ok());
     EXPECT_EQ(names(rows), (QStringList{s("Apple"), s("Pear")}));
-    ASSERT_TRUE(ts.fetch(s("TIM:KEYIDTIMESHEET"), {1}).ok());
-    EXPECT_EQ(ts.buffer().integer(s("TIM:KEYIDTYPE")), 40);
+    ASSERT_TRUE(ts.fetch(keys::TimeSheet::KEYIDTIMESHEET, {1}).ok());
+    EXPECT_EQ(ts.buffer().integer(fields::TimeSheet::KEYIDTYPE), 40);
 
     // A group whose only "children" have group 0 can be deleted; the loose food is untouched.
     const qint32 empty = addGroup(*st, s("Empty"));
-    ASSERT_TRUE(group.fetch(s("GRP:KEYID"), {empty}).ok());
+    ASSERT_TRUE(group.fetch(keys::Group::KEYID, {empty}).ok());
     EXPECT_TRUE(st->relation(TableId::Group).remove().ok());
-    ASSERT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYNAME"), {s("Loose")}).ok());
+    ASSERT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("Loose")}).ok());
 }
 
 TEST_F(Managers, CascadeIsUndoneWholeWhenTheParentCannotBeStored) {
@@ -304,16 +311,16 @@ TEST_F(Managers, CascadeIsUndoneWholeWhenTheParentCannotBeStored) {
     const qint32 other = addGroup(*st, s("Other"));
     addFood(*st, s("Apple"), fruit);
     TableManager& group = st->table(TableId::Group);
-    ASSERT_TRUE(group.fetch(s("GRP:KEYID"), {fruit}).ok());
-    group.buffer().setInteger(s("GRP:KEYIDGROUP"), other); // taken: duplicate key
+    ASSERT_TRUE(group.fetch(keys::Group::KEYID, {fruit}).ok());
+    group.buffer().setInteger(fields::Group::KEYIDGROUP, other); // taken: duplicate key
     const Result r = st->relation(TableId::Group).update();
     EXPECT_EQ(r.code, ErrorCode::DuplicateKey);
     EXPECT_EQ(r.text, s("By Group"));
-    ASSERT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYNAME"), {s("Apple")}).ok());
-    EXPECT_EQ(st->buffer(TableId::Food).integer(s("FOO:KEYIDGROUP")), fruit);
+    ASSERT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("Apple")}).ok());
+    EXPECT_EQ(st->buffer(TableId::Food).integer(fields::Food::KEYIDGROUP), fruit);
     // The entry stays in the buffer, and a corrected one goes through.
-    EXPECT_EQ(group.buffer().integer(s("GRP:KEYIDGROUP")), other);
-    group.buffer().setInteger(s("GRP:KEYIDGROUP"), 99);
+    EXPECT_EQ(group.buffer().integer(fields::Group::KEYIDGROUP), other);
+    group.buffer().setInteger(fields::Group::KEYIDGROUP, 99);
     EXPECT_TRUE(st->relation(TableId::Group).update().ok());
 }
 
@@ -322,12 +329,12 @@ TEST_F(Managers, FoodsAreNeverCheckedAgainstIngredients) {
     const qint32 apple = addFood(*st, s("Apple"));
     TableManager& ing = st->table(TableId::RecepieIng);
     ASSERT_TRUE(ing.primeAutoInc().ok());
-    ing.buffer().setInteger(s("REI:KEYIDFOOD"), apple);
+    ing.buffer().setInteger(fields::RecepieIng::KEYIDFOOD, apple);
     ASSERT_TRUE(ing.insert().ok());
-    ASSERT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYID"), {apple}).ok());
+    ASSERT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYID, {apple}).ok());
     EXPECT_TRUE(st->relation(TableId::Food).remove().ok());
-    ASSERT_TRUE(ing.fetch(s("REI:KEYID"), {1}).ok());
-    EXPECT_EQ(ing.buffer().integer(s("REI:KEYIDFOOD")), apple);
+    ASSERT_TRUE(ing.fetch(keys::RecepieIng::KEYID, {1}).ok());
+    EXPECT_EQ(ing.buffer().integer(fields::RecepieIng::KEYIDFOOD), apple);
 }
 
 TEST_F(Managers, AutoIncrementQuestionAfterRepeatedFailure) {

@@ -34,9 +34,9 @@ protected:
         TableManager& food = st->table(TableId::Food);
         for (int i = 0; i < count; ++i) {
             food.buffer().clear();
-            food.buffer().setText(s("FOO:NAME"),
+            food.buffer().setText(fields::Food::NAME,
                                   QStringLiteral("Food %1").arg(count - i, 4, 10, QLatin1Char('0')));
-            food.buffer().setText(s("FOO:NOTES"), QString(200, QLatin1Char('n')));
+            food.buffer().setText(fields::Food::NOTES, QString(200, QLatin1Char('n')));
             ASSERT_TRUE(food.insert().ok());
         }
         ASSERT_TRUE(st->commit().ok());
@@ -57,7 +57,7 @@ protected:
     }
 
     int countFoodsByName(DataStore& st) {
-        View v(st, TableId::Food, s("FOO:KEYNAME"));
+        View v(st, TableId::Food, keys::Food::KEYNAME);
         QVector<ViewRow> rows;
         if (!v.load(rows).ok())
             return -1;
@@ -174,8 +174,8 @@ TEST_F(OpenPolicy, KeyThatNoLongerMatchesItsRecordsIsRebuilt) {
     EXPECT_EQ(messenger.messages.at(0).title, s("Invalid Key"));
     EXPECT_EQ(messenger.messages.at(0).text, s("FOOD.TPS key file is invalid. Key must be rebuilt."));
     EXPECT_EQ(countFoodsByName(*st), 52);
-    EXPECT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYNAME"), {s("aubergine")}).ok());
-    EXPECT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYNAME"), {s("ZUCCHINI")}).ok());
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("aubergine")}).ok());
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("ZUCCHINI")}).ok());
     // Repaired in place: no file had to be put aside.
     EXPECT_FALSE(QFileInfo::exists(path(s("FOOD.TPS.damaged"))));
 }
@@ -196,8 +196,8 @@ TEST_F(OpenPolicy, BrokenKeyPageIsRepairedByCopyingTheRecordsIntoAFreshFile) {
     ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
     EXPECT_EQ(messenger.messages.at(0).title, s("Invalid Key"));
     EXPECT_EQ(countFoodsByName(*st), 300);
-    EXPECT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYNAME"), {s("food 0123")}).ok());
-    EXPECT_EQ(st->buffer(TableId::Food).text(s("FOO:NOTES")), QString(200, QLatin1Char('n')));
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("food 0123")}).ok());
+    EXPECT_EQ(st->buffer(TableId::Food).text(fields::Food::NOTES), QString(200, QLatin1Char('n')));
     // The damaged file is kept aside, byte for byte.
     EXPECT_EQ(bytes(s("FOOD.TPS.damaged")), damaged);
     EXPECT_EQ(countFoodsRaw(), 300);

@@ -22,13 +22,13 @@ class Processes : public StoreTest {
 protected:
     static QString helper() { return QString::fromUtf8(STORE_HELPER); }
 
-    QStringList allFieldValues(DataStore& st, TableId id, const char* key, const char* field) {
-        View v(st, id, QLatin1String(key));
+    QStringList allFieldValues(DataStore& st, Key key, Field field) {
+        View v(st, key.table, key);
         QVector<ViewRow> rows;
         EXPECT_TRUE(v.load(rows).ok());
         QStringList out;
         for (const ViewRow& r : rows)
-            out << QString::number(r.primary.integer(QLatin1String(field)));
+            out << QString::number(r.primary.integer(field));
         return out;
     }
 
@@ -80,7 +80,7 @@ TEST_F(Processes, TwoCopiesTakingAutoNumbersAtOnceNeverShareOne) {
     EXPECT_EQ(given.size(), 2 * perCopy); // no number given twice
 
     auto st = session();
-    const QStringList stored = allFieldValues(*st, TableId::Food, "FOO:KEYID", "FOO:KEYIDFOOD");
+    const QStringList stored = allFieldValues(*st, keys::Food::KEYID, fields::Food::KEYIDFOOD);
     EXPECT_EQ(stored.size(), 2 * perCopy);
     EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()), given);
 }
@@ -89,17 +89,17 @@ TEST_F(Processes, ChangeByAnotherCopyIsDetectedAtUpdate) {
     auto st = session();
     StoreTest::addFood(*st, s("Apple"));
     TableManager& food = st->table(TableId::Food);
-    ASSERT_TRUE(food.fetch(s("FOO:KEYID"), {1}).ok());
+    ASSERT_TRUE(food.fetch(keys::Food::KEYID, {1}).ok());
 
     QProcess other;
     other.start(helper(), {s("setnotes"), dir(), s("1"), s("from the other copy")});
     ASSERT_TRUE(other.waitForFinished(60000));
     ASSERT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("result|ok"));
 
-    food.buffer().setInteger(s("FOO:BLOODO"), 4);
+    food.buffer().setInteger(fields::Food::BLOODO, 4);
     EXPECT_EQ(food.update().code, ErrorCode::ChangedByAnother);
-    EXPECT_EQ(food.buffer().text(s("FOO:NOTES")), s("from the other copy"));
-    EXPECT_EQ(food.buffer().integer(s("FOO:BLOODO")), 0);
+    EXPECT_EQ(food.buffer().text(fields::Food::NOTES), s("from the other copy"));
+    EXPECT_EQ(food.buffer().integer(fields::Food::BLOODO), 0);
 }
 
 TEST_F(Processes, CascadeKilledMidwayLeavesNothingHalfChanged) {
@@ -109,14 +109,14 @@ TEST_F(Processes, CascadeKilledMidwayLeavesNothingHalfChanged) {
         auto st = session();
         TableManager& g = st->table(TableId::Group);
         ASSERT_TRUE(g.primeAutoInc().ok());
-        g.buffer().setText(s("GRP:TYPE"), s("Moving"));
+        g.buffer().setText(fields::Group::TYPE, s("Moving"));
         ASSERT_TRUE(g.insert().ok());
         for (int i = 0; i < foods; ++i)
             StoreTest::addFood(*st, QStringLiteral("Food %1").arg(i), 1);
         TableManager& ts = st->table(TableId::TimeSheet);
         for (int i = 0; i < entries; ++i) {
             ASSERT_TRUE(ts.primeAutoInc().ok());
-            ts.buffer().setInteger(s("TIM:KEYIDTYPE"), 1);
+            ts.buffer().setInteger(fields::TimeSheet::KEYIDTYPE, 1);
             ASSERT_TRUE(ts.insert().ok());
         }
     }
@@ -147,18 +147,18 @@ TEST_F(Processes, CascadeKilledMidwayLeavesNothingHalfChanged) {
         ScriptedMessenger quiet;
         auto st = session(&quiet);
         TableManager& g = st->table(TableId::Group);
-        ASSERT_TRUE(g.fetch(s("GRP:KEYNAME"), {s("Moving")}).ok());
+        ASSERT_TRUE(g.fetch(keys::Group::KEYNAME, {s("Moving")}).ok());
         EXPECT_TRUE(quiet.messages.isEmpty()) << quiet.titles().toStdString();
-        const int group = g.buffer().integer(s("GRP:KEYIDGROUP"));
+        const int group = g.buffer().integer(fields::Group::KEYIDGROUP);
         EXPECT_GT(group, lastGroup);
         lastGroup = group;
         const QString id = QString::number(group);
-        EXPECT_EQ(allFieldValues(*st, TableId::Food, "FOO:KEYID", "FOO:KEYIDGROUP"), QStringList(foods, id))
+        EXPECT_EQ(allFieldValues(*st, keys::Food::KEYID, fields::Food::KEYIDGROUP), QStringList(foods, id))
             << "round " << round;
-        EXPECT_EQ(allFieldValues(*st, TableId::TimeSheet, "TIM:KEYIDTIMESHEET", "TIM:KEYIDTYPE"),
+        EXPECT_EQ(allFieldValues(*st, keys::TimeSheet::KEYIDTIMESHEET, fields::TimeSheet::KEYIDTYPE),
                   QStringList(entries, id))
             << "round " << round;
-        EXPECT_EQ(allFieldValues(*st, TableId::Group, "GRP:KEYID", "GRP:KEYIDGROUP"), QStringList{id});
+        EXPECT_EQ(allFieldValues(*st, keys::Group::KEYID, fields::Group::KEYIDGROUP), QStringList{id});
         if (HasFailure())
             break;
     }

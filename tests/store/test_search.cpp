@@ -76,20 +76,20 @@ protected:
     static void add(DataStore& st, const char* name, qint32 group, int o, const char* notes) {
         addFood(st, s(name), group, o);
         TableManager& food = st.table(TableId::Food);
-        food.buffer().setText(s("FOO:NOTES"), s(notes));
+        food.buffer().setText(fields::Food::NOTES, s(notes));
         ASSERT_TRUE(food.update().ok());
     }
 
     // The food list's search: name and notes, and the name of the joined group.
     static Search foodSearch(const QString& text) {
         return {text,
-                {{{s("FOO:NAME"), s("FOO:NOTES")}, {}},
-                 {{s("GRP:TYPE")}, {{s("FOO:KEYIDGROUP"), s("GRP:KEYIDGROUP")}}}}};
+                {{{fields::Food::NAME, fields::Food::NOTES}, {}},
+                 {{fields::Group::TYPE}, {{fields::Food::KEYIDGROUP, fields::Group::KEYIDGROUP}}}}};
     }
 
     static QStringList found(DataStore& st, const QString& text, const QString& filter = QString()) {
-        View v(st, TableId::Food, s("FOO:KEYNAME"));
-        v.setJoin(TableId::Group, s("FOO:KEYIDGROUP"), s("GRP:KEYIDGROUP"));
+        View v(st, TableId::Food, keys::Food::KEYNAME);
+        v.setJoin(fields::Food::KEYIDGROUP, fields::Group::KEYIDGROUP);
         EXPECT_TRUE(v.setFilter(filter).ok());
         EXPECT_TRUE(v.setSearch(foodSearch(text)).ok());
         QVector<ViewRow> rows;
@@ -251,26 +251,26 @@ TEST_F(Searching, RecipesAreFoundByTheirOwnTextOrTheirIngredientsFoods) {
     TableManager& ingredients = st->table(TableId::RecepieIng);
     auto recipe = [&](const char* name, const char* summary, const char* method) {
         EXPECT_TRUE(recipes.primeAutoInc().ok());
-        recipes.buffer().setText(s("REC:NAME"), s(name));
-        recipes.buffer().setText(s("REC:SUMMARY"), s(summary));
-        recipes.buffer().setText(s("REC:METHOD"), s(method));
+        recipes.buffer().setText(fields::Recepie::NAME, s(name));
+        recipes.buffer().setText(fields::Recepie::SUMMARY, s(summary));
+        recipes.buffer().setText(fields::Recepie::METHOD, s(method));
         EXPECT_TRUE(recipes.insert().ok());
-        return recipes.buffer().integer(s("REC:KEYIDRECEPIE"));
+        return recipes.buffer().integer(fields::Recepie::KEYIDRECEPIE);
     };
     auto foodId = [&](const char* name) {
-        View v(*st, TableId::Food, s("FOO:KEYNAME"));
+        View v(*st, TableId::Food, keys::Food::KEYNAME);
         QVector<ViewRow> rows;
         EXPECT_TRUE(v.load(rows).ok());
         for (const ViewRow& r : rows) {
-            if (r.primary.text(s("FOO:NAME")) == s(name))
-                return r.primary.integer(s("FOO:KEYIDFOOD"));
+            if (r.primary.text(fields::Food::NAME) == s(name))
+                return r.primary.integer(fields::Food::KEYIDFOOD);
         }
         return 0;
     };
     auto uses = [&](qint32 recipeId, qint32 food) {
         EXPECT_TRUE(ingredients.primeAutoInc().ok());
-        ingredients.buffer().setInteger(s("REI:KEYIDRECEPIE"), recipeId);
-        ingredients.buffer().setInteger(s("REI:KEYIDFOOD"), food);
+        ingredients.buffer().setInteger(fields::RecepieIng::KEYIDRECEPIE, recipeId);
+        ingredients.buffer().setInteger(fields::RecepieIng::KEYIDFOOD, food);
         EXPECT_TRUE(ingredients.insert().ok());
     };
     const qint32 breakfast = recipe("Breakfast", "Quick", "Whisk the eggs");
@@ -282,21 +282,21 @@ TEST_F(Searching, RecipesAreFoundByTheirOwnTextOrTheirIngredientsFoods) {
     uses(dessert, 0); // an ingredient without a food leads nowhere
 
     auto find = [&](const char* text, std::optional<RelatedCondition> related = std::nullopt) {
-        View v(*st, TableId::Recepie, s("REC:KEYNAME"));
-        const Search search{
-            s(text),
-            {{{s("REC:NAME"), s("REC:SUMMARY"), s("REC:METHOD")}, {}},
-             {{s("FOO:NAME")},
-              {{s("REC:KEYIDRECEPIE"), s("REI:KEYIDRECEPIE")}, {s("REI:KEYIDFOOD"), s("FOO:KEYIDFOOD")}}}}};
+        View v(*st, TableId::Recepie, keys::Recepie::KEYNAME);
+        const Search search{s(text),
+                            {{{fields::Recepie::NAME, fields::Recepie::SUMMARY, fields::Recepie::METHOD}, {}},
+                             {{fields::Food::NAME},
+                              {{fields::Recepie::KEYIDRECEPIE, fields::RecepieIng::KEYIDRECEPIE},
+                               {fields::RecepieIng::KEYIDFOOD, fields::Food::KEYIDFOOD}}}}};
         EXPECT_TRUE(v.setSearch(search).ok());
         EXPECT_TRUE(v.setRelated(related).ok());
         QVector<ViewRow> rows;
         EXPECT_TRUE(v.load(rows).ok());
-        return names(rows, s("REC:NAME"));
+        return names(rows, fields::Recepie::NAME);
     };
     auto using_ = [&](const char* food, bool present) {
-        return RelatedCondition{TableId::RecepieIng, s("REI:KEYIDRECEPIE"), s("REC:KEYIDRECEPIE"),
-                                s("REI:KEYIDFOOD"),  foodId(food),          present};
+        return RelatedCondition{fields::RecepieIng::KEYIDRECEPIE, fields::Recepie::KEYIDRECEPIE,
+                                fields::RecepieIng::KEYIDFOOD, foodId(food), present};
     };
     EXPECT_EQ(find("oeufs"), QStringList{s("Breakfast")}); // an ingredient's food
     EXPECT_EQ(find("coffee"), QStringList{s("Breakfast")});
@@ -311,12 +311,14 @@ TEST_F(Searching, RecipesAreFoundByTheirOwnTextOrTheirIngredientsFoods) {
 
 TEST_F(Searching, PathsThatDoNotLeadToTextFieldsAreRefused) {
     auto st = session();
-    View v(*st, TableId::Food, s("FOO:KEYNAME"));
+    View v(*st, TableId::Food, keys::Food::KEYNAME);
     ASSERT_TRUE(v.setSearch(foodSearch(s("apple"))).ok());
     const QList<Search> bad{
-        {s("x"), {{{s("FOO:BLOODO")}, {}}}},                                     // not text
-        {s("x"), {{{s("GRP:TYPE")}, {}}}},                                       // not the view's table
-        {s("x"), {{{s("GRP:TYPE")}, {{s("FOO:KEYIDGROUP"), s("GRP:NOSUCH")}}}}}, // unknown link
+        {s("x"), {{{fields::Food::BLOODO}, {}}}}, // not text
+        {s("x"), {{{fields::Group::TYPE}, {}}}},  // not the view's table
+        {s("x"),
+         {{{fields::Group::TYPE},
+           {{fields::Group::KEYIDGROUP, fields::Group::KEYIDGROUP}}}}}, // a link from elsewhere
         {s("x"), {{{}, {}}}},
     };
     for (const Search& b : bad)

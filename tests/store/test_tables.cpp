@@ -54,10 +54,14 @@ TEST(Tables, FilesLabelsPrefixesAndVersions) {
 TEST(Tables, KeysInOrderWithDescriptionsUniquenessAndNumbering) {
     QStringList got;
     for (TableId id : allTables()) {
-        for (const KeyDef& k : tableDef(id).keys)
+        for (const KeyDef& k : tableDef(id).keys) {
+            QStringList components;
+            for (const Field& c : k.components)
+                components << c.name();
             got << QStringLiteral("%1(%2)%3%4 \"%5\"")
-                       .arg(k.name, k.components.join(QLatin1Char(',')), k.unique ? s(" unique") : QString(),
+                       .arg(k.name, components.join(QLatin1Char(',')), k.unique ? s(" unique") : QString(),
                             k.autoNumber ? s(" auto") : QString(), k.description);
+        }
     }
     EXPECT_EQ(got.join(QLatin1Char('\n')),
               s("FOO:KEYID(FOO:KEYIDFOOD) unique auto \"Key ID Food\"\n"
@@ -78,6 +82,26 @@ TEST(Tables, KeysInOrderWithDescriptionsUniquenessAndNumbering) {
                 "TIM:DATEKEY(TIM:DATE,TIM:START) \"TIM:DateKey\"\n"
                 "TIM:KEYIDTIMESHEET(TIM:KEYID) unique auto \"TIM:KeyIdTimesheet\"\n"
                 "TIM:KEYIDJOBTYPE(TIM:KEYIDTYPE) \"Type (foreign)\""));
+}
+
+TEST(Tables, HandlesStandForTheFieldsAndKeysOfTheirNames) {
+    const QList<std::pair<Field, const char*>> fieldCases{
+        {fields::Food::KEYIDFOOD, "FOO:KEYIDFOOD"},      {fields::Food::NOTES, "FOO:NOTES"},
+        {fields::Group::DESCRIPTION, "GRP:DESCRIPTION"}, {fields::Recepie::SUBMITBY, "REC:SUBMITBY"},
+        {fields::RecepieIng::ORDER, "REI:ORDER"},        {fields::RecepieGroup::NAME, "REG:NAME"},
+        {fields::TimeSheet::DETAILS, "TIM:DETAILS"}};
+    for (const auto& [field, name] : fieldCases) {
+        const TableDef& t = tableDef(field.table);
+        EXPECT_EQ(t.fields.at(field.index).name, s(name));
+        EXPECT_EQ(field.name(), s(name));
+    }
+    const QList<std::pair<Key, const char*>> keyCases{{keys::Food::KEYGROUPNAME, "FOO:KEYGROUPNAME"},
+                                                      {keys::RecepieIng::KEYORDER, "REI:KEYORDER"},
+                                                      {keys::TimeSheet::KEYIDJOBTYPE, "TIM:KEYIDJOBTYPE"}};
+    for (const auto& [key, name] : keyCases) {
+        EXPECT_EQ(tableDef(key.table).keys.at(key.index).name, s(name));
+        EXPECT_TRUE(key.def().handle == key) << name;
+    }
 }
 
 TEST(Tables, FieldNamesAreFoundInTheMixedCaseOfFilters) {
@@ -110,23 +134,23 @@ TEST(Record, TextIsCutToItsWidthInWholeCharacters) {
         EXPECT_EQ(fitText(c.in, c.width), c.out) << c.in.toStdString();
 
     Record r(TableId::Group);
-    r.setText(s("GRP:TYPE"), QString(30, QLatin1Char('x')));
-    EXPECT_EQ(r.text(s("GRP:TYPE")).size(), 20);
+    r.setText(fields::Group::TYPE, QString(30, QLatin1Char('x')));
+    EXPECT_EQ(r.text(fields::Group::TYPE).size(), 20);
 }
 
 TEST(Record, NumbersWrapToTheirTypeAndClearResetsEveryField) {
     Record r(TableId::Food);
-    r.setInteger(s("FOO:BLOODA"), 260);
-    EXPECT_EQ(r.integer(s("FOO:BLOODA")), 4);
-    r.setInteger(s("FOO:KEYIDFOOD"), 0x1'0000'0005LL);
-    EXPECT_EQ(r.integer(s("FOO:KEYIDFOOD")), 5);
-    r.setInteger(s("FOO:KEYIDGROUP"), -1);
-    EXPECT_EQ(r.integer(s("FOO:KEYIDGROUP")), -1);
-    r.setText(s("foo:notes"), s("memo"));
+    r.setInteger(fields::Food::BLOODA, 260);
+    EXPECT_EQ(r.integer(fields::Food::BLOODA), 4);
+    r.setInteger(fields::Food::KEYIDFOOD, 0x1'0000'0005LL);
+    EXPECT_EQ(r.integer(fields::Food::KEYIDFOOD), 5);
+    r.setInteger(fields::Food::KEYIDGROUP, -1);
+    EXPECT_EQ(r.integer(fields::Food::KEYIDGROUP), -1);
+    r.setText(fields::Food::NOTES, s("memo"));
     r.setRowId(7);
     Record copy = r;
     EXPECT_EQ(copy, r);
-    copy.setText(s("FOO:NOTES"), s("other"));
+    copy.setText(fields::Food::NOTES, s("other"));
     EXPECT_NE(copy, r);
     r.clear();
     EXPECT_EQ(r, Record(TableId::Food));

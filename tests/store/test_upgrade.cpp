@@ -68,22 +68,22 @@ TEST_F(Upgrade, OlderFoodFileIsConvertedKeepingEveryRecordAndField) {
     for (int i = 1; i < progress.size(); ++i)
         EXPECT_GE(progress.at(i).second, progress.at(i - 1).second);
 
-    View v(*st, TableId::Food, s("FOO:KEYID"));
+    View v(*st, TableId::Food, keys::Food::KEYID);
     QVector<ViewRow> rows;
     ASSERT_TRUE(v.load(rows).ok());
     ASSERT_EQ(rows.size(), 2000);
     const Record& first = rows.at(0).primary;
-    EXPECT_EQ(first.text(s("FOO:NAME")), QString(60, QLatin1Char('L'))); // cut to the current width
+    EXPECT_EQ(first.text(fields::Food::NAME), QString(60, QLatin1Char('L'))); // cut to the current width
     const Record& r = rows.at(41).primary;
-    EXPECT_EQ(r.integer(s("FOO:KEYIDFOOD")), 42);
-    EXPECT_EQ(r.integer(s("FOO:KEYIDGROUP")), 2);
-    EXPECT_EQ(r.text(s("FOO:NAME")), s("Old food 42"));
-    EXPECT_EQ(r.integer(s("FOO:BLOODO")), 4);
-    EXPECT_EQ(r.integer(s("FOO:BLOODA")), 1); // stored as text before
-    EXPECT_EQ(r.integer(s("FOO:BLOODB")), 2);
-    EXPECT_EQ(r.text(s("FOO:GROUPNAME")), QString()); // a new field starts blank
-    EXPECT_EQ(r.text(s("FOO:NOTES")), s("notes 42"));
-    EXPECT_TRUE(st->table(TableId::Food).fetch(s("FOO:KEYNAME"), {s("OLD FOOD 7")}).ok());
+    EXPECT_EQ(r.integer(fields::Food::KEYIDFOOD), 42);
+    EXPECT_EQ(r.integer(fields::Food::KEYIDGROUP), 2);
+    EXPECT_EQ(r.text(fields::Food::NAME), s("Old food 42"));
+    EXPECT_EQ(r.integer(fields::Food::BLOODO), 4);
+    EXPECT_EQ(r.integer(fields::Food::BLOODA), 1); // stored as text before
+    EXPECT_EQ(r.integer(fields::Food::BLOODB), 2);
+    EXPECT_EQ(r.text(fields::Food::GROUPNAME), QString()); // a new field starts blank
+    EXPECT_EQ(r.text(fields::Food::NOTES), s("notes 42"));
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("OLD FOOD 7")}).ok());
     EXPECT_EQ(StoreTest::addFood(*st, s("New")), 2001);
     st.reset();
 
@@ -125,7 +125,7 @@ TEST_F(Upgrade, SameFieldsUnderAnOlderVersionNumberAreBroughtToTheCurrentVersion
     auto st = session();
     int calls = 0;
     st->setUpgradeProgress([&](const QString&, double) { ++calls; });
-    ASSERT_TRUE(st->table(TableId::Group).fetch(s("GRP:KEYNAME"), {s("fruit")}).ok());
+    ASSERT_TRUE(st->table(TableId::Group).fetch(keys::Group::KEYNAME, {s("fruit")}).ok());
     EXPECT_GE(calls, 2);
     st.reset();
     sqlite3_open(QFile::encodeName(path(s("GROUP.TPS"))).constData(), &db);

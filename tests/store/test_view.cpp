@@ -93,13 +93,13 @@ TEST_F(Views, FilterRangeAndKeyOrderTogether) {
     addFood(*st, s("Date"), 2, 4, 4);
     addFood(*st, s("Elder"), 1, 4, 2);
 
-    View v(*st, TableId::Food, s("FOO:KEYNAME"));
+    View v(*st, TableId::Food, keys::Food::KEYNAME);
     QVector<ViewRow> rows;
     ASSERT_TRUE(v.setFilter(s("FOO:BloodO = 4 AND (FOO:BloodA = 4 OR FOO:BloodA = 1)")).ok());
     ASSERT_TRUE(v.load(rows).ok());
     EXPECT_EQ(names(rows), (QStringList{s("apple"), s("Cherry"), s("Date")}));
 
-    v.setRange(s("FOO:KEYIDGROUP"), 1);
+    v.setRange(fields::Food::KEYIDGROUP, 1);
     ASSERT_TRUE(v.load(rows).ok());
     EXPECT_EQ(names(rows), (QStringList{s("apple"), s("Cherry")}));
 
@@ -109,8 +109,8 @@ TEST_F(Views, FilterRangeAndKeyOrderTogether) {
     EXPECT_EQ(names(rows), (QStringList{s("apple"), s("Cherry")}));
 
     ASSERT_TRUE(v.setFilter(QString()).ok());
-    v.setRange(QString(), {});
-    v.setKey(s("FOO:KEYID"));
+    v.setRange(std::nullopt, {});
+    v.setKey(keys::Food::KEYID);
     ASSERT_TRUE(v.load(rows).ok());
     EXPECT_EQ(names(rows), (QStringList{s("Cherry"), s("apple"), s("Banana"), s("Date"), s("Elder")}));
     ASSERT_EQ(rows.at(1).primary.rowId() != 0, true);
@@ -123,13 +123,13 @@ TEST_F(Views, OuterJoinKeepsRowsWithoutAPartner) {
     addFood(*st, s("Orphan"), 77);
     addFood(*st, s("Loose"), 0);
 
-    View v(*st, TableId::Food, s("FOO:KEYNAME"));
-    v.setJoin(TableId::Group, s("FOO:KEYIDGROUP"), s("GRP:KEYIDGROUP"));
+    View v(*st, TableId::Food, keys::Food::KEYNAME);
+    v.setJoin(fields::Food::KEYIDGROUP, fields::Group::KEYIDGROUP);
     QVector<ViewRow> rows;
     ASSERT_TRUE(v.load(rows).ok());
     ASSERT_EQ(names(rows), (QStringList{s("Apple"), s("Loose"), s("Orphan")}));
     ASSERT_TRUE(rows.at(0).joined.has_value());
-    EXPECT_EQ(rows.at(0).joined->text(s("GRP:TYPE")), s("Fruit"));
+    EXPECT_EQ(rows.at(0).joined->text(fields::Group::TYPE), s("Fruit"));
     EXPECT_FALSE(rows.at(1).joined.has_value());
     EXPECT_FALSE(rows.at(2).joined.has_value());
 
@@ -142,16 +142,16 @@ TEST_F(Views, OuterJoinKeepsRowsWithoutAPartner) {
     TableManager& ing = st->table(TableId::RecepieIng);
     for (qint32 food : {1, 99}) {
         ASSERT_TRUE(ing.primeAutoInc().ok());
-        ing.buffer().setInteger(s("REI:KEYIDRECEPIE"), 5);
-        ing.buffer().setInteger(s("REI:KEYIDFOOD"), food);
+        ing.buffer().setInteger(fields::RecepieIng::KEYIDRECEPIE, 5);
+        ing.buffer().setInteger(fields::RecepieIng::KEYIDFOOD, food);
         ASSERT_TRUE(ing.insert().ok());
     }
-    View lines(*st, TableId::RecepieIng, s("REI:KEYRECEPIE"));
-    lines.setJoin(TableId::Food, s("REI:KEYIDFOOD"), s("FOO:KEYIDFOOD"));
-    lines.setRange(s("REI:KEYIDRECEPIE"), 5);
+    View lines(*st, TableId::RecepieIng, keys::RecepieIng::KEYRECEPIE);
+    lines.setJoin(fields::RecepieIng::KEYIDFOOD, fields::Food::KEYIDFOOD);
+    lines.setRange(fields::RecepieIng::KEYIDRECEPIE, 5);
     ASSERT_TRUE(lines.load(rows).ok());
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows.at(0).joined->text(s("FOO:NAME")), s("Apple"));
+    EXPECT_EQ(rows.at(0).joined->text(fields::Food::NAME), s("Apple"));
     EXPECT_FALSE(rows.at(1).joined.has_value());
 }
 
@@ -159,17 +159,17 @@ TEST_F(Views, RowsLoadWholeAndCanBeStoredBack) {
     auto st = session();
     addFood(*st, s("Apple"));
     TableManager& food = st->table(TableId::Food);
-    ASSERT_TRUE(food.fetch(s("FOO:KEYID"), {1}).ok());
-    food.buffer().setText(s("FOO:NOTES"), s("crisp\nand sweet"));
+    ASSERT_TRUE(food.fetch(keys::Food::KEYID, {1}).ok());
+    food.buffer().setText(fields::Food::NOTES, s("crisp\nand sweet"));
     ASSERT_TRUE(food.update().ok());
 
-    View v(*st, TableId::Food, s("FOO:KEYNAME"));
+    View v(*st, TableId::Food, keys::Food::KEYNAME);
     QVector<ViewRow> rows;
     ASSERT_TRUE(v.load(rows).ok());
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.at(0).primary.text(s("FOO:NOTES")), s("crisp\nand sweet"));
+    EXPECT_EQ(rows.at(0).primary.text(fields::Food::NOTES), s("crisp\nand sweet"));
 
     food.setBuffer(rows.at(0).primary);
-    food.buffer().setInteger(s("FOO:BLOODB"), 2);
+    food.buffer().setInteger(fields::Food::BLOODB, 2);
     EXPECT_TRUE(food.update().ok());
 }

@@ -57,8 +57,9 @@ TEST_F(ListFormTest, BatchInsertStaysOpenAndCancelOnTheUntouchedNextRecordHighli
     EXPECT_EQ(form(*w), nullptr);
     EXPECT_TRUE(messages.entries().isEmpty());
     EXPECT_EQ(highlighted(*w), QStringLiteral("Carrots"));
-    EXPECT_EQ(columnTexts(w->list(), 0), (QStringList{QStringLiteral("Apples"), QStringLiteral("Beans"),
-                                                      QStringLiteral("Carrots"), QStringLiteral("Zucchini")}));
+    EXPECT_EQ(columnTexts(w->list(), 0),
+              (QStringList{QStringLiteral("Apples"), QStringLiteral("Beans"), QStringLiteral("Carrots"),
+                           QStringLiteral("Zucchini")}));
     // The fourth, primed record was released: the table holds exactly the four groups.
     EXPECT_EQ(storedGroups(), (QVector<GroupRow>{{1, QStringLiteral("Zucchini"), QString()},
                                                  {2, QStringLiteral("Beans"), QStringLiteral("+")},
@@ -107,7 +108,7 @@ TEST_F(ListFormTest, APickingListSelectsWithEnterOrDoubleClickAndCloseCancels) {
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->response(), Response::Completed);
         EXPECT_EQ(w->session().response, Response::Completed);
-        EXPECT_EQ(w->session().store().buffer(store::TableId::Group).text(QStringLiteral("GRP:TYPE")),
+        EXPECT_EQ(w->session().store().buffer(store::TableId::Group).text(store::fields::Group::TYPE),
                   QStringLiteral("Meat"));
         EXPECT_EQ(form(*w), nullptr);
     }
@@ -143,7 +144,7 @@ TEST_F(ListFormTest, ADuplicateKeyKeepsTheFormOpenWithTheEntries) {
     addGroup(QStringLiteral("Dairy"), QString());
     // A form whose presets give the new record an ID that is taken.
     GroupFormOptions options;
-    options.preset = [](store::Record& r) { r.setInteger(QStringLiteral("GRP:KEYIDGROUP"), 1); };
+    options.preset = [](store::Record& r) { r.setInteger(store::fields::Group::KEYIDGROUP, 1); };
     auto w = openList(options);
     QTest::keyClick(w->view, Qt::Key_Insert);
     TestGroupForm* f = form(*w);
@@ -173,7 +174,7 @@ public:
         EXPECT_TRUE(ds.relation(store::TableId::Group).open().ok());
         EXPECT_TRUE(ds.begin().ok());
         store::TableManager& t = ds.table(store::TableId::Group);
-        EXPECT_TRUE(t.primeAutoInc().ok());   // writes inside the open transaction
+        EXPECT_TRUE(t.primeAutoInc().ok()); // writes inside the open transaction
     }
     ~LockHolder() { release(); }
     void release() {
@@ -202,10 +203,12 @@ TEST_F(ListFormTest, UpdateAndDeleteFailuresAskToTryAgain) {
     // Yes tries again; Cancel stays in the form.
     messages.script({Answer::Yes, Answer::Cancel});
     QTest::mouseClick(f->ok, Qt::LeftButton);
-    EXPECT_EQ(messages.titles(), (QStringList{QStringLiteral("Record Update Error"), QStringLiteral("Record Update Error")}));
+    EXPECT_EQ(messages.titles(),
+              (QStringList{QStringLiteral("Record Update Error"), QStringLiteral("Record Update Error")}));
     EXPECT_EQ(messages.entries().at(0).kind, Kind::YesNoCancel);
-    EXPECT_EQ(messages.entries().at(0).text,
-              QStringLiteral("An error was experienced changing this record. Do you want to try to save again?"));
+    EXPECT_EQ(
+        messages.entries().at(0).text,
+        QStringLiteral("An error was experienced changing this record. Do you want to try to save again?"));
     ASSERT_EQ(form(*w), f);
     EXPECT_EQ(f->description->text(), QStringLiteral("Milk shake"));
 
@@ -213,18 +216,21 @@ TEST_F(ListFormTest, UpdateAndDeleteFailuresAskToTryAgain) {
     messages.clearEntries();
     messages.script({Answer::No, Answer::No});
     QTest::mouseClick(f->ok, Qt::LeftButton);
-    EXPECT_EQ(messages.titles(), (QStringList{QStringLiteral("Record Update Error"), QStringLiteral("Save Record")}));
+    EXPECT_EQ(messages.titles(),
+              (QStringList{QStringLiteral("Record Update Error"), QStringLiteral("Save Record")}));
     EXPECT_EQ(form(*w), nullptr);
 
     // A delete that fails asks to try again; No leaves the record and its row.
     messages.clearEntries();
     messages.script({Answer::Yes, Answer::Yes, Answer::No});
     QTest::keyClick(w->view, Qt::Key_Delete);
-    EXPECT_EQ(messages.titles(), (QStringList{QStringLiteral("Confirm Delete"), QStringLiteral("Record Delete Error"),
-                                              QStringLiteral("Record Delete Error")}));
+    EXPECT_EQ(messages.titles(),
+              (QStringList{QStringLiteral("Confirm Delete"), QStringLiteral("Record Delete Error"),
+                           QStringLiteral("Record Delete Error")}));
     EXPECT_EQ(messages.entries().at(1).kind, Kind::YesNo);
     EXPECT_EQ(messages.entries().at(1).text,
-              QStringLiteral("An error was experienced deleting this record. Do you want to try to delete it again?"));
+              QStringLiteral(
+                  "An error was experienced deleting this record. Do you want to try to delete it again?"));
     EXPECT_EQ(highlighted(*w), QStringLiteral("Dairy"));
 
     lock->release();
@@ -243,7 +249,7 @@ TEST_F(ListFormTest, AFailedPrimingCallsNoForm) {
     for (store::TableId id : store::allTables())
         ASSERT_TRUE(w->session().store().table(id).open().ok());
     LockHolder lock(messages, dir.path());
-    QTest::keyClick(w->view, Qt::Key_Insert);   // the store asks "Auto Increment Error"; No gives up
+    QTest::keyClick(w->view, Qt::Key_Insert); // the store asks "Auto Increment Error"; No gives up
     EXPECT_EQ(formsStarted, 0);
     EXPECT_TRUE(messages.titles().contains(QStringLiteral("Auto Increment Error")));
     EXPECT_EQ(highlighted(*w), QStringLiteral("Dairy"));
@@ -281,7 +287,7 @@ TEST_F(ListFormTest, AnInsertThatTheStoreRefusesKeepsTheFormOpen) {
 TEST_F(ListFormTest, AViewRequestShowsTheRecordAndStoresNothing) {
     addGroup(QStringLiteral("Dairy"), QStringLiteral("Milk"));
     auto session = newSession();
-    ASSERT_TRUE(session->store().table(store::TableId::Group).fetch(QStringLiteral("GRP:KEYID"), {1}).ok());
+    ASSERT_TRUE(session->store().table(store::TableId::Group).fetch(store::keys::Group::KEYID, {1}).ok());
     QWidget caller;
     caller.show();
     for (bool viaOk : {false, true}) {
@@ -311,13 +317,14 @@ TEST_F(ListFormTest, AnotherSortOrderKeepsTheHighlightedRecordAndItsOwnSearchTex
     addGroup(QStringLiteral("Carrots"), QString());
     auto w = openList();
     ListControl& list = w->list();
-    list.addSortOrder({QStringLiteral("GRP:KEYID"), QStringLiteral("GRP:TYPE"), LocatorKind::Step});
+    list.addSortOrder({store::keys::Group::KEYID, store::fields::Group::TYPE, LocatorKind::Step});
     QTest::keyClicks(w->view, QStringLiteral("b"));
     ASSERT_EQ(highlighted(*w), QStringLiteral("Beans"));
     EXPECT_EQ(list.currentRow(), 1);
 
     list.setSortOrder(1);
-    EXPECT_EQ(columnTexts(list, 0), (QStringList{QStringLiteral("Beans"), QStringLiteral("Apples"), QStringLiteral("Carrots")}));
+    EXPECT_EQ(columnTexts(list, 0),
+              (QStringList{QStringLiteral("Beans"), QStringLiteral("Apples"), QStringLiteral("Carrots")}));
     EXPECT_EQ(list.currentRow(), 0);
     EXPECT_EQ(list.searchText(), QString());
     QTest::keyClicks(w->view, QStringLiteral("c"));
@@ -337,17 +344,17 @@ TEST_F(ListFormTest, AfterEveryReadTheBufferHoldsTheHighlightedRecord) {
     {
         Session other(messages, dir.path());
         store::TableManager& t = other.store().table(store::TableId::Group);
-        ASSERT_TRUE(t.fetch(QStringLiteral("GRP:KEYID"), {1}).ok());
-        t.buffer().setText(QStringLiteral("GRP:TYPE"), QStringLiteral("Cheese"));
+        ASSERT_TRUE(t.fetch(store::keys::Group::KEYID, {1}).ok());
+        t.buffer().setText(store::fields::Group::TYPE, QStringLiteral("Cheese"));
         ASSERT_TRUE(other.store().relation(store::TableId::Group).update().ok());
     }
     w->list().refresh();
     EXPECT_EQ(moves, QList<int>{0});
-    EXPECT_EQ(w->session().store().buffer(store::TableId::Group).text(QStringLiteral("GRP:TYPE")),
+    EXPECT_EQ(w->session().store().buffer(store::TableId::Group).text(store::fields::Group::TYPE),
               QStringLiteral("Cheese"));
     QTest::keyClick(w->view, Qt::Key_Down);
     EXPECT_EQ(moves, (QList<int>{0, 1}));
-    EXPECT_EQ(w->session().store().buffer(store::TableId::Group).text(QStringLiteral("GRP:TYPE")),
+    EXPECT_EQ(w->session().store().buffer(store::TableId::Group).text(store::fields::Group::TYPE),
               QStringLiteral("Meat"));
 }
 
@@ -372,11 +379,11 @@ public:
         cancel->setGeometry(80, 210, 60, 24);
         resize(330, 250);
         setControls(ok, cancel, nullptr, name);
-        bindText(name, QStringLiteral("REC:NAME"), true);
+        bindText(name, store::fields::Recepie::NAME, true);
         list = new ListControl(session, store::TableId::Group, view, this);
         list->setButtons({insert, change, remove, nullptr, nullptr});
-        list->setColumns({{QStringLiteral("Group"), QStringLiteral("GRP:TYPE"), 80, 20}});
-        list->addSortOrder({QStringLiteral("GRP:KEYNAME"), QStringLiteral("GRP:TYPE"), LocatorKind::Step});
+        list->setColumns({{QStringLiteral("Group"), store::fields::Group::TYPE, 80, 20}});
+        list->addSortOrder({store::keys::Group::KEYNAME, store::fields::Group::TYPE, LocatorKind::Step});
         list->setUpdateProcedure(TestGroupForm::procedure(services));
         addEmbeddedList(list);
     }
@@ -398,8 +405,8 @@ TEST_F(ListFormTest, AListInsideAFormBlocksTheFormWhileItsOwnFormIsOpen) {
     caller.show();
     ASSERT_TRUE(session->store().table(store::TableId::Recepie).primeAutoInc().ok());
     Response answer = Response::None;
-    auto call = UpdateCall::start(*session, Request::Insert, UpdateForm::procedure<HostForm>(services), &caller,
-                                  [&](Response r) { answer = r; });
+    auto call = UpdateCall::start(*session, Request::Insert, UpdateForm::procedure<HostForm>(services),
+                                  &caller, [&](Response r) { answer = r; });
     auto* host = dynamic_cast<HostForm*>(call->form());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->list->rowCount(), 2);
@@ -436,11 +443,13 @@ TEST_F(ListFormTest, AListInsideAFormBlocksTheFormWhileItsOwnFormIsOpen) {
     QTest::keyClick(host->view, Qt::Key_Return);
     EXPECT_EQ(answer, Response::Completed);
     EXPECT_TRUE(call->finished());
-    EXPECT_EQ(session->store().buffer(store::TableId::Recepie).text(QStringLiteral("REC:NAME")), QStringLiteral("Stew"));
+    EXPECT_EQ(session->store().buffer(store::TableId::Recepie).text(store::fields::Recepie::NAME),
+              QStringLiteral("Stew"));
 }
 
 TEST_F(ListFormTest, DoubleClickOnAHeaderBorderFitsTheColumnToItsContents) {
-    addGroup(QStringLiteral("Dairy"), QStringLiteral("A description far wider than the sixty units of its column"));
+    addGroup(QStringLiteral("Dairy"),
+             QStringLiteral("A description far wider than the sixty units of its column"));
     auto w = openList();
     QHeaderView* header = w->view->horizontalHeader();
     const int before = header->sectionSize(1);
@@ -458,7 +467,8 @@ TEST_F(ListFormTest, AMaximizedListOpensMaximizedAgain) {
         w->showMaximized();
         QTest::mouseClick(w->close, Qt::LeftButton);
     }
-    EXPECT_EQ(settings->value(QStringLiteral("TestGroupList"), QStringLiteral("Maximize")).toString(), QStringLiteral("Yes"));
+    EXPECT_EQ(settings->value(QStringLiteral("TestGroupList"), QStringLiteral("Maximize")).toString(),
+              QStringLiteral("Yes"));
     auto w = openList();
     EXPECT_TRUE(w->isMaximized());
 }
@@ -483,7 +493,7 @@ TEST_F(ListFormTest, InsideAMultipleDocumentAreaTheSubWindowKeepsThePositionAndC
     EXPECT_FALSE(sub->close());
     ASSERT_TRUE(alive);
     EXPECT_EQ(form(*w), f);
-    EXPECT_FALSE(w->close->isEnabled());   // the list takes no input meanwhile
+    EXPECT_FALSE(w->close->isEnabled()); // the list takes no input meanwhile
     messages.script({Answer::No});
     EXPECT_TRUE(sub->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -493,4 +503,4 @@ TEST_F(ListFormTest, InsideAMultipleDocumentAreaTheSubWindowKeepsThePositionAndC
     EXPECT_EQ(settings->value(QStringLiteral("TestGroupList"), QStringLiteral("YPos")).toInt(), du.toY(40));
 }
 
-}  // namespace
+} // namespace

@@ -2,8 +2,8 @@
 // drawn with, selected or not.
 #include "platform/listmodel.h"
 
-#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
+#include <QAbstractItemModelTester>
 
 using namespace nm;
 using namespace nm::platform;
@@ -12,11 +12,11 @@ namespace {
 
 store::ViewRow foodRow(const QString& name, int ratingO, const QString& group) {
     store::ViewRow row{store::Record(store::TableId::Food), std::nullopt};
-    row.primary.setText(QStringLiteral("FOO:NAME"), name);
-    row.primary.setInteger(QStringLiteral("FOO:BLOODO"), ratingO);
+    row.primary.setText(store::fields::Food::NAME, name);
+    row.primary.setInteger(store::fields::Food::BLOODO, ratingO);
     if (!group.isNull()) {
         row.joined.emplace(store::TableId::Group);
-        row.joined->setText(QStringLiteral("GRP:TYPE"), group);
+        row.joined->setText(store::fields::Group::TYPE, group);
     }
     return row;
 }
@@ -24,15 +24,15 @@ store::ViewRow foodRow(const QString& name, int ratingO, const QString& group) {
 TEST(ListModel, CellsComeFromTheColumnsAndTheRowFormatter) {
     ListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ListColumn name(QStringLiteral("Name"), QStringLiteral("FOO:NAME"), 160, 5);
-    ListColumn rating(QStringLiteral("O"), QString(), 40, 10, Qt::AlignCenter, Qt::AlignCenter);
-    ListColumn group(QStringLiteral("Food Group"), QStringLiteral("GRP:TYPE"), 80, 20);
+    ListColumn name(QStringLiteral("Name"), store::fields::Food::NAME, 160, 5);
+    ListColumn rating(QStringLiteral("O"), std::nullopt, 40, 10, Qt::AlignCenter, Qt::AlignCenter);
+    ListColumn group(QStringLiteral("Food Group"), store::fields::Group::TYPE, 80, 20);
     group.foreground = QColor(0, 128, 0);
     model.setColumns({name, rating, group});
     int formatted = 0;
     model.setRowFormatter([&](const store::ViewRow& row, QVector<ListCell>& cells) {
         ++formatted;
-        if (row.primary.integer(QStringLiteral("FOO:BLOODO")) == 4) {
+        if (row.primary.integer(store::fields::Food::BLOODO) == 4) {
             cells[1].text = QStringLiteral("Benefit");
             cells[1].background = colourFromValue(14155746);
             cells[1].selectedForeground = colourFromValue(14155746);
@@ -46,7 +46,7 @@ TEST(ListModel, CellsComeFromTheColumnsAndTheRowFormatter) {
     ASSERT_EQ(model.rowCount(), 2);
     ASSERT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Food Group"));
-    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("Black"));   // cut to 5 characters
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("Black")); // cut to 5 characters
     EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("Benefit"));
     EXPECT_EQ(model.index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
     EXPECT_EQ(model.index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("tip"));
@@ -73,8 +73,8 @@ TEST(ListModel, ColourValuesHaveBlueInTheHighByte) {
 
 TEST(ListDelegate, CellColoursFallBackToTheColumnThenToTheList) {
     ListModel model;
-    ListColumn plain(QStringLiteral("A"), QString(), 40);
-    ListColumn green(QStringLiteral("B"), QString(), 40);
+    ListColumn plain(QStringLiteral("A"), std::nullopt, 40);
+    ListColumn green(QStringLiteral("B"), std::nullopt, 40);
     green.foreground = QColor(0, 128, 0);
     model.setColumns({plain, green});
     model.setRowFormatter([](const store::ViewRow&, QVector<ListCell>& cells) {
@@ -98,4 +98,4 @@ TEST(ListDelegate, CellColoursFallBackToTheColumnThenToTheList) {
     EXPECT_EQ(delegate.coloursFor(model.index(0, 1), true).background, QColor(0xC0, 0xC0, 0xC0));
 }
 
-}  // namespace
+} // namespace

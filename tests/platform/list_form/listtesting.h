@@ -13,11 +13,11 @@
 #include "store/tablemanager.h"
 #include "store/view.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "support/windowtest.h"
 
@@ -29,11 +29,14 @@ struct GroupRow {
     qint32 id;
     QString type;
     QString description;
-    bool operator==(const GroupRow& o) const { return id == o.id && type == o.type && description == o.description; }
+    bool operator==(const GroupRow& o) const {
+        return id == o.id && type == o.type && description == o.description;
+    }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const GroupRow& r) {
-    return os << '{' << r.id << ", \"" << r.type.toStdString() << "\", \"" << r.description.toStdString() << "\"}";
+    return os << '{' << r.id << ", \"" << r.type.toStdString() << "\", \"" << r.description.toStdString()
+              << "\"}";
 }
 
 class WindowTest : public nm::testing::WindowTestBase {
@@ -41,13 +44,14 @@ protected:
     // What GROUP.TPS holds, read through a session of its own, in ID order.
     QVector<GroupRow> storedGroups() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), store::TableId::Group, QStringLiteral("GRP:KEYID"));
+        store::View view(reader.store(), store::TableId::Group, store::keys::Group::KEYID);
         QVector<store::ViewRow> rows;
         EXPECT_TRUE(view.load(rows).ok());
         QVector<GroupRow> out;
         for (const store::ViewRow& r : rows)
-            out.append({r.primary.integer(QStringLiteral("GRP:KEYIDGROUP")), r.primary.text(QStringLiteral("GRP:TYPE")),
-                        r.primary.text(QStringLiteral("GRP:DESCRIPTION"))});
+            out.append({r.primary.integer(store::fields::Group::KEYIDGROUP),
+                        r.primary.text(store::fields::Group::TYPE),
+                        r.primary.text(store::fields::Group::DESCRIPTION)});
         return out;
     }
 
@@ -56,23 +60,22 @@ protected:
         platform::Session writer(messages, dir.path());
         store::TableManager& table = writer.store().table(store::TableId::Group);
         EXPECT_TRUE(table.primeAutoInc().ok());
-        table.buffer().setText(QStringLiteral("GRP:TYPE"), type);
-        table.buffer().setText(QStringLiteral("GRP:DESCRIPTION"), description);
+        table.buffer().setText(store::fields::Group::TYPE, type);
+        table.buffer().setText(store::fields::Group::DESCRIPTION, description);
         EXPECT_TRUE(writer.store().relation(store::TableId::Group).insert().ok());
-        return table.buffer().integer(QStringLiteral("GRP:KEYIDGROUP"));
+        return table.buffer().integer(store::fields::Group::KEYIDGROUP);
     }
 
     void addFood(const QString& name, qint32 groupId) {
         platform::Session writer(messages, dir.path());
         store::TableManager& table = writer.store().table(store::TableId::Food);
         EXPECT_TRUE(table.primeAutoInc().ok());
-        table.buffer().setText(QStringLiteral("FOO:NAME"), name);
-        table.buffer().setInteger(QStringLiteral("FOO:KEYIDGROUP"), groupId);
+        table.buffer().setText(store::fields::Food::NAME, name);
+        table.buffer().setInteger(store::fields::Food::KEYIDGROUP, groupId);
         EXPECT_TRUE(writer.store().relation(store::TableId::Food).insert().ok());
     }
 
     QStringList titles() const { return messages.titles(); }
-
 };
 
 // The texts of one column of a list, top to bottom.
@@ -102,4 +105,4 @@ inline QString highlightedText(platform::ListControl& list, int column = 0) {
     return row < 0 ? QStringLiteral("<none>") : list.model().index(row, column).data().toString();
 }
 
-}  // namespace nm::testing
+} // namespace nm::testing

@@ -24,10 +24,10 @@ public:
         : UpdateForm(services, session, QStringLiteral("TestGroupForm"), store::TableId::Group, caller),
           m_options(std::move(options)) {
         type = new QLineEdit(this);
-        type->setObjectName(QStringLiteral("GRP:TYPE"));
+        type->setObjectName(store::fields::Group::TYPE.name());
         type->setGeometry(10, 10, 150, 20);
         description = new QLineEdit(this);
-        description->setObjectName(QStringLiteral("GRP:DESCRIPTION"));
+        description->setObjectName(store::fields::Group::DESCRIPTION.name());
         description->setGeometry(10, 40, 250, 20);
         ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setGeometry(10, 70, 60, 24);
@@ -38,8 +38,8 @@ public:
         resize(320, 100);
         setInsertMode(m_options.insertMode);
         setControls(ok, cancel, action, type);
-        bindText(type, QStringLiteral("GRP:TYPE"), true);
-        bindText(description, QStringLiteral("GRP:DESCRIPTION"), true);
+        bindText(type, store::fields::Group::TYPE, true);
+        bindText(description, store::fields::Group::DESCRIPTION, true);
     }
 
     static platform::UpdateProcedure procedure(platform::Services& services, GroupFormOptions options = {}) {
@@ -87,10 +87,12 @@ public:
         select = button(QStringLiteral("SELECT"), QStringLiteral("&Select"), 250);
         close = button(QStringLiteral("CLOSE"), QStringLiteral("Close"), 330);
         resize(420, 260);
-        platform::ListControl& l = setUpList(store::TableId::Group, view, {insert, change, remove, select, close});
-        l.setColumns({{QStringLiteral("Group"), QStringLiteral("GRP:TYPE"), 80, 20},
-                      {QStringLiteral("Description"), QStringLiteral("GRP:DESCRIPTION"), 60, 50}});
-        l.addSortOrder({QStringLiteral("GRP:KEYNAME"), QStringLiteral("GRP:TYPE"), platform::LocatorKind::Incremental});
+        platform::ListControl& l =
+            setUpList(store::TableId::Group, view, {insert, change, remove, select, close});
+        l.setColumns({{QStringLiteral("Group"), store::fields::Group::TYPE, 80, 20},
+                      {QStringLiteral("Description"), store::fields::Group::DESCRIPTION, 60, 50}});
+        l.addSortOrder(
+            {store::keys::Group::KEYNAME, store::fields::Group::TYPE, platform::LocatorKind::Incremental});
         l.setUpdateProcedure(std::move(procedure));
         l.refresh(platform::Highlight::First);
     }
@@ -103,4 +105,4 @@ public:
     QPushButton* close;
 };
 
-}  // namespace nm::testing
+} // namespace nm::testing
