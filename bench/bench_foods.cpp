@@ -12,6 +12,7 @@
 #include "store/datastore.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
+#include "store/transaction.h"
 #include "store/view.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,8 +62,15 @@ Quiet& messages() {
     return q;
 }
 
-const char* kSyllables[] = {"ba", "ko",  "ri", "men", "sa", "tu", "le",
-                            "vo", "qui", "na", "do",  "pe", "zi", "ma"};
+// A benchmark whose set-up failed would measure nothing: stop at once and say why.
+void must(const store::Result& r, const char* what) {
+    if (r.ok())
+        return;
+    std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
+    std::exit(1);
+}
+
+const char* kSyllables[] = {"ba", "ko", "ri", "men", "sa", "tu", "le", "vo", "qui", "na", "do", "pe", "zi", "ma"};
 const int kRatings[] = {4, 2, 1, 0};
 
 QString foodName(quint32 n) {
@@ -84,14 +93,14 @@ QTemporaryDir& dataDir() {
     store::DataStore st(messages(), dir.path());
     store::TableManager& groups = st.table(TableId::Group);
     store::TableManager& food = st.table(TableId::Food);
-    groups.open();
-    food.open();
-    st.begin();
+    must(groups.open(), "open");
+    must(food.open(), "open");
+    store::Transaction tx(st);
     for (int g = 1; g <= kGroups; ++g) {
         groups.buffer().clear();
         groups.buffer().setInteger(store::fields::Group::KEYIDGROUP, g);
         groups.buffer().setText(store::fields::Group::TYPE, QStringLiteral("Group %1").arg(g));
-        groups.insert();
+        must(groups.insert(), "insert");
     }
     for (int i = 0; i < kFoods; ++i) {
         const auto u = static_cast<quint32>(i) * 2654435761u;
@@ -107,13 +116,11 @@ QTemporaryDir& dataDir() {
         r.setInteger(store::fields::Food::BLOODA, kRatings[(u >> 5) % 4]);
         r.setInteger(store::fields::Food::BLOODB, kRatings[(u >> 7) % 4]);
         r.setInteger(store::fields::Food::BLOODAB, kRatings[(u >> 9) % 4]);
-        r.setText(
-            store::fields::Food::NOTES,
-            QStringLiteral("Type A: keep cool and dry\r\nType O: best eaten fresh; pairs well with rice %1")
-                .arg(i));
-        food.insert();
+        r.setText(store::fields::Food::NOTES,
+                  QStringLiteral("Type A: keep cool and dry\r\nType O: best eaten fresh; pairs well with rice %1").arg(i));
+        must(food.insert(), "insert");
     }
-    st.commit();
+    must(tx.commit(), "commit");
     return dir;
 }
 
@@ -152,7 +159,10 @@ void BareViewRead(benchmark::State& state, bool filtered) {
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         count = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
@@ -162,13 +172,16 @@ void BareViewRead(benchmark::State& state, bool filtered) {
 // The same rows without the join, as the store's own benchmark reads them.
 void BareViewReadNoJoin(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
-    session.store().relation(TableId::Food).open();
+    must(session.store().relation(TableId::Food).open(), "open");
     store::View view(session.store(), TableId::Food, store::keys::Food::KEYNAME);
-    view.setFilter(QString::fromUtf8(kFilter));
+    must(view.setFilter(QString::fromUtf8(kFilter)), "setFilter");
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         count = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
@@ -178,13 +191,16 @@ void BareViewReadNoJoin(benchmark::State& state) {
 // The list's view read in a session of its own, with no list open: no other rows are held meanwhile.
 void BareViewReadAlone(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
-    session.store().relation(TableId::Food).open();
+    must(session.store().relation(TableId::Food).open(), "open");
     store::View view(session.store(), TableId::Food, store::keys::Food::KEYNAME);
     view.setJoin(store::fields::Food::KEYIDGROUP, store::fields::Group::KEYIDGROUP);
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         count = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }

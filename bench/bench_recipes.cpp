@@ -16,6 +16,7 @@
 #include "store/datastore.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
+#include "store/transaction.h"
 #include "store/view.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +65,14 @@ Quiet& messages() {
     return q;
 }
 
+// A benchmark whose set-up failed would measure nothing: stop at once and say why.
+void must(const store::Result& r, const char* what) {
+    if (r.ok())
+        return;
+    std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
+    std::exit(1);
+}
+
 platform::Services& services() {
     static platform::Services s;
     s.messages = &messages();
@@ -86,23 +96,22 @@ QTemporaryDir& dataDir() {
     store::TableManager& food = st.table(TableId::Food);
     store::TableManager& recipe = st.table(TableId::Recepie);
     store::TableManager& line = st.table(TableId::RecepieIng);
-    food.open();
-    recipe.open();
-    line.open();
-    st.begin();
+    must(food.open(), "open");
+    must(recipe.open(), "open");
+    must(line.open(), "open");
+    store::Transaction tx(st);
     for (int i = 0; i < kFoods; ++i) {
         const auto u = static_cast<quint32>(i) * 2654435761u;
         const BloodCodes c = codesOf(u);
         store::Record& r = food.buffer();
         r.clear();
         r.setInteger(store::fields::Food::KEYIDFOOD, i + 1);
-        r.setText(store::fields::Food::NAME,
-                  QStringLiteral("Food %1").arg(u % 100000, 5, 10, QLatin1Char('0')));
+        r.setText(store::fields::Food::NAME, QStringLiteral("Food %1").arg(u % 100000, 5, 10, QLatin1Char('0')));
         r.setInteger(store::fields::Food::BLOODO, c[0]);
         r.setInteger(store::fields::Food::BLOODA, c[1]);
         r.setInteger(store::fields::Food::BLOODB, c[2]);
         r.setInteger(store::fields::Food::BLOODAB, c[3]);
-        food.insert();
+        must(food.insert(), "insert");
     }
     int lineId = 0;
     for (int rec = 1; rec <= kRecipes; ++rec) {
@@ -126,7 +135,7 @@ QTemporaryDir& dataDir() {
             r.setInteger(store::fields::RecepieIng::BLOODA, c[1]);
             r.setInteger(store::fields::RecepieIng::BLOODB, c[2]);
             r.setInteger(store::fields::RecepieIng::BLOODAB, c[3]);
-            line.insert();
+            must(line.insert(), "insert");
         }
         store::Record& r = recipe.buffer();
         r.clear();
@@ -137,22 +146,25 @@ QTemporaryDir& dataDir() {
         r.setText(store::fields::Recepie::BRATE, fold.word(BloodType::B));
         r.setText(store::fields::Recepie::ABRATE, fold.word(BloodType::AB));
         r.setText(store::fields::Recepie::METHOD, QStringLiteral("Mix everything."));
-        recipe.insert();
+        must(recipe.insert(), "insert");
     }
-    st.commit();
+    must(tx.commit(), "commit");
     return dir;
 }
 
 // (a) The ingredient list's view, read bare.
 void BareViewRead(benchmark::State& state) {
     platform::Session session(messages(), dataDir().path());
-    session.store().relation(TableId::RecepieIng).open();
+    must(session.store().relation(TableId::RecepieIng).open(), "open");
     store::View view(session.store(), TableId::RecepieIng, store::keys::RecepieIng::KEYRECEPIE);
     view.setJoin(store::fields::RecepieIng::KEYIDFOOD, store::fields::Food::KEYIDFOOD);
     view.setRange(store::fields::RecepieIng::KEYIDRECEPIE, kTargetRecipe);
     QVector<store::ViewRow> rows;
     for (auto _ : state) {
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = static_cast<double>(rows.size());
@@ -165,7 +177,7 @@ struct OpenForm {
     recipes::UpRecepies* form = nullptr;
 
     bool open() {
-        session.store().relation(TableId::Recepie).open();
+        must(session.store().relation(TableId::Recepie).open(), "open");
         if (!session.store().table(TableId::Recepie).fetch(store::keys::Recepie::KEYID, {kTargetRecipe}).ok())
             return false;
         call = platform::UpdateCall::start(session, platform::Request::Change,

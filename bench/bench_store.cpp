@@ -7,6 +7,7 @@
 #include "store/datastore.h"
 #include "store/sqlutil.h"
 #include "store/tablemanager.h"
+#include "store/transaction.h"
 #include "store/view.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +48,14 @@ private:
 Quiet& messenger() {
     static Quiet q;
     return q;
+}
+
+// A benchmark whose set-up failed would measure nothing: stop at once and say why.
+void must(const Result& r, const char* what) {
+    if (r.ok())
+        return;
+    std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
+    std::exit(1);
 }
 
 const char* kSyllables[] = {"ba", "ko",  "ri", "men", "sa", "tu", "le",
@@ -85,26 +95,29 @@ QTemporaryDir& foodDir() {
         made = true;
         DataStore st(messenger(), dir.path());
         TableManager& food = st.table(TableId::Food);
-        food.open();
-        st.begin();
+        must(food.open(), "open");
+        Transaction tx(st);
         for (int i = 0; i < kFoods; ++i) {
             food.buffer().clear();
             fillFood(food.buffer(), i);
-            food.insert();
+            must(food.insert(), "insert");
         }
-        st.commit();
+        must(tx.commit(), "commit");
     }
     return dir;
 }
 
 void FoodViewLoad(benchmark::State& state) {
     DataStore st(messenger(), foodDir().path());
-    st.table(TableId::Food).open();
+    must(st.table(TableId::Food).open(), "open");
     View view(st, TableId::Food, keys::Food::KEYNAME);
-    view.setFilter(QString::fromUtf8(kFilter));
+    must(view.setFilter(QString::fromUtf8(kFilter)), "setFilter");
     QVector<ViewRow> rows;
     for (auto _ : state) {
-        view.load(rows);
+        if (!view.load(rows).ok()) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = static_cast<double>(rows.size());
@@ -120,17 +133,22 @@ struct PlainFood {
 void StraightRead(benchmark::State& state) {
     foodDir();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(
-        QFile::encodeName(QDir(foodDir().path()).filePath(QStringLiteral("FOOD.TPS"))).constData(), &db,
-        SQLITE_OPEN_READONLY, nullptr);
-    sql::registerCollation(db);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "SELECT rowid, KEYIDFOOD, KEYIDGROUP, NAME, BLOODO, BLOODA, BLOODB, BLOODAB, GROUPNAME, NOTES "
-        "FROM Food WHERE +NAME <> '' AND (BLOODO = ?1 OR BLOODO = ?2) "
-        "ORDER BY NAME COLLATE UNICODE_NOCASE, rowid",
-        -1, &stmt, nullptr);
+    const bool ready =
+        sqlite3_open_v2(
+            QFile::encodeName(QDir(foodDir().path()).filePath(QStringLiteral("FOOD.TPS"))).constData(), &db,
+            SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sql::registerCollation(db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "SELECT rowid, KEYIDFOOD, KEYIDGROUP, NAME, BLOODO, BLOODA, BLOODB, BLOODAB, "
+                           "GROUPNAME, NOTES "
+                           "FROM Food WHERE +NAME <> '' AND (BLOODO = ?1 OR BLOODO = ?2) "
+                           "ORDER BY NAME COLLATE UNICODE_NOCASE, rowid",
+                           -1, &stmt, nullptr) == SQLITE_OK;
+    if (!ready) {
+        std::fprintf(stderr, "straight read failed: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
     auto text = [&](int col) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
                                  sqlite3_column_bytes(stmt, col));
@@ -138,20 +156,27 @@ void StraightRead(benchmark::State& state) {
     std::vector<PlainFood> rows;
     for (auto _ : state) {
         rows.clear();
-        sqlite3_bind_int(stmt, 1, 4);
-        sqlite3_bind_int(stmt, 2, 2);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (sqlite3_bind_int(stmt, 1, 4) != SQLITE_OK || sqlite3_bind_int(stmt, 2, 2) != SQLITE_OK) {
+            state.SkipWithError("the values could not be bound");
+            break;
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             rows.push_back({sqlite3_column_int64(stmt, 0), sqlite3_column_int(stmt, 1),
                             sqlite3_column_int(stmt, 2), sqlite3_column_int(stmt, 4),
                             sqlite3_column_int(stmt, 5), sqlite3_column_int(stmt, 6),
                             sqlite3_column_int(stmt, 7), text(3), text(8), text(9)});
         }
-        sqlite3_reset(stmt);
+        if (sqlite3_reset(stmt) != SQLITE_OK || rc != SQLITE_DONE) {
+            state.SkipWithError("the rows could not be read");
+            break;
+        }
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = static_cast<double>(rows.size());
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    // Both only repeat errors the loop has already looked at.
+    (void)sqlite3_finalize(stmt);
+    (void)sqlite3_close(db);
 }
 
 void Insert100kInOneTransaction(benchmark::State& state) {
@@ -160,15 +185,17 @@ void Insert100kInOneTransaction(benchmark::State& state) {
         auto dir = std::make_unique<QTemporaryDir>();
         auto st = std::make_unique<DataStore>(messenger(), dir->path());
         TableManager& food = st->table(TableId::Food);
-        food.open();
+        must(food.open(), "open");
         state.ResumeTiming();
-        st->begin();
-        for (int i = 0; i < kFoods; ++i) {
-            food.buffer().clear();
-            fillFood(food.buffer(), i);
-            food.insert();
+        {
+            Transaction tx(*st);
+            for (int i = 0; i < kFoods; ++i) {
+                food.buffer().clear();
+                fillFood(food.buffer(), i);
+                must(food.insert(), "insert");
+            }
+            must(tx.commit(), "commit");
         }
-        st->commit();
         state.PauseTiming();
         st.reset();
         dir.reset();
@@ -183,12 +210,12 @@ void PrimeAndStore1000(benchmark::State& state) {
         auto dir = std::make_unique<QTemporaryDir>();
         auto st = std::make_unique<DataStore>(messenger(), dir->path());
         TableManager& food = st->table(TableId::Food);
-        food.open();
+        must(food.open(), "open");
         state.ResumeTiming();
         for (int i = 0; i < 1000; ++i) {
-            food.primeAutoInc();
+            must(food.primeAutoInc(), "primeAutoInc");
             fillFood(food.buffer(), i);
-            food.insert();
+            must(food.insert(), "insert");
         }
         state.PauseTiming();
         st.reset();

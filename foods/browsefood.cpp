@@ -250,7 +250,7 @@ void BrowseFood::applyFilter() {
     m_filterDescription = f.description;
     m_expression = f.expression;
     // The builder writes only field names the view knows, so the view never refuses it.
-    list().setFilter(m_expression);
+    (void)list().setFilter(m_expression);
     showDescription();
 }
 
@@ -265,7 +265,7 @@ void BrowseFood::clearFilter() {
     m_filterDescription = clearedFilterDescription();
     m_expression.clear();
     showDescription();
-    list().setFilter(QString());
+    (void)list().setFilter(QString()); // an empty filter clears it and is never refused
     list().refresh();
 }
 
@@ -274,7 +274,7 @@ void BrowseFood::searchFor(const QString& text) {
         return;
     m_searchText = text;
     // The search covers only fields of Food and Group, so the view never refuses it.
-    list().setSearch(foodSearch(text));
+    (void)list().setSearch(foodSearch(text));
     showDescription();
     list().refresh(platform::Highlight::KeepRecordElseFirst);
 }

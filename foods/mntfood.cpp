@@ -3,6 +3,7 @@
 #include "statustip.h"
 
 #include "platform/dialogunits.h"
+#include "platform/listmodel.h"
 #include "resources/resourcepaths.h"
 #include "store/ratings.h"
 #include "store/tablemanager.h"
@@ -225,8 +226,11 @@ void MntFood::fillGroupList() {
     m_group->clear();
     store::View view(session().store(), TableId::Group, keys::Group::KEYNAME);
     QVector<store::ViewRow> rows;
-    if (!view.load(rows))
+    const store::Result read = view.load(rows);
+    if (!read.ok()) {
+        platform::reportReadFailure(session().store(), read, {TableId::Group});
         return;
+    }
     for (const store::ViewRow& row : rows)
         m_group->addItem(row.primary.text(fields::Group::TYPE),
                          row.primary.integer(fields::Group::KEYIDGROUP));

@@ -1,5 +1,7 @@
 #include "listmodel.h"
 
+#include "store/messagetexts.h"
+
 #include <QApplication>
 #include <QPainter>
 
@@ -17,6 +19,19 @@ QString rowFieldText(const store::ViewRow& row, store::Field field) {
                                : row.joined && row.joined->table() == field.table ? &*row.joined
                                                                                   : nullptr;
     return rec ? rec->value(field.index).toString() : QString();
+}
+
+void reportReadFailure(store::DataStore& store, const store::Result& result,
+                       const QList<store::TableId>& tables) {
+    // A file the open policy could not open has had its fatal message already.
+    if (result.ok() || store.failed())
+        return;
+    QStringList files;
+    for (store::TableId id : tables)
+        files << store::tableDef(id).fileName;
+    const store::texts::Message m =
+        store::texts::listReadError(files.join(QLatin1String(" and ")), result.text);
+    store.messenger().notice(m.title, m.text);
 }
 
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -60,6 +60,11 @@ using RowFormatter = std::function<void(const store::ViewRow& row, QVector<ListC
 // The text of a field in a view row, from the joined record when the field belongs to the joined table.
 QString rowFieldText(const store::ViewRow& row, store::Field field);
 
+// Tells the user that the rows of a list (also a drop-down list) could not be read from the tables' files,
+// unless the store reported the failure already when it could not open them.
+void reportReadFailure(store::DataStore& store, const store::Result& result,
+                       const QList<store::TableId>& tables);
+
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -209,13 +209,19 @@ int ListControl::findRow(qint64 identity) const {
 
 void ListControl::load() {
     QVector<store::ViewRow> rows;
+    const store::Result r = m_storeView->load(rows);
+    m_lastRow = -1;
+    if (!r.ok()) {
+        // The rows as last read stay in the list, and the user is told they could not be read again.
+        QList<TableId> tables{m_table};
+        if (m_join)
+            tables.append(*m_join);
+        reportReadFailure(m_session.store(), r, tables);
+        return;
+    }
     m_loading = true;
-    // A view that cannot be read shows no rows; the store has reported why.
-    if (!m_storeView->load(rows).ok())
-        rows.clear();
     m_model->setRows(rows);
     m_loading = false;
-    m_lastRow = -1;
     emit rowsLoaded();
 }
 
@@ -561,7 +567,9 @@ ListWindow::~ListWindow() {
 }
 
 ListControl& ListWindow::setUpList(TableId table, QTableView* view, const ListButtons& buttons) {
-    m_session->store().relation(table).open();
+    // A table that cannot be opened has had its fatal message from the open policy; the list then stays
+    // empty and reports nothing more.
+    (void)m_session->store().relation(table).open();
     m_list = std::make_unique<ListControl>(*m_session, table, view, this);
     m_list->setMode(m_request);
     m_list->setButtons(buttons);

@@ -6,6 +6,7 @@
 #include "listwindow.h"
 #include "messages.h"
 #include "settings.h"
+#include "store/messagetexts.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 
@@ -21,11 +22,9 @@ namespace nm::platform {
 using store::ErrorCode;
 using store::Record;
 using store::Result;
+namespace texts = store::texts;
 
 namespace {
-
-const QString kSaveRecordTitle = QStringLiteral("Save Record");
-const QString kSaveRecordText = QStringLiteral("Do you want to save the changes to this record?");
 
 bool isDittoKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_H && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
@@ -170,8 +169,8 @@ void UpdateForm::prepareAndOpen() {
 
 void UpdateForm::runDelete() {
     MessageService& messages = *m_services.messages;
-    if (!messages.askYesNo(QStringLiteral("Confirm Delete"),
-                           QStringLiteral("Are you sure you want to delete the highlighted record?"))) {
+    const texts::Message confirm = texts::confirmDelete();
+    if (!messages.askYesNo(confirm.title, confirm.text)) {
         finish(Response::Cancelled);
         return;
     }
@@ -182,18 +181,13 @@ void UpdateForm::runDelete() {
             return;
         }
         if (r.code == ErrorCode::RestrictedDelete) {
-            messages.notice(
-                QStringLiteral("Referential Integrity Delete Error"),
-                QStringLiteral("This record is referenced from the file %1. This record cannot be "
-                               "deleted while these references exist.")
-                    .arg(r.text));
+            const texts::Message refused = texts::restrictedDelete(r.text);
+            messages.notice(refused.title, refused.text);
             finish(Response::Cancelled);
             return;
         }
-        if (!messages.askYesNo(
-                QStringLiteral("Record Delete Error"),
-                QStringLiteral("An error was experienced deleting this record. Do you want to try "
-                               "to delete it again?"))) {
+        const texts::Message failed = texts::recordDeleteError();
+        if (!messages.askYesNo(failed.title, failed.text)) {
             finish(Response::Cancelled);
             return;
         }
@@ -253,16 +247,10 @@ bool UpdateForm::storeInsert() {
     const Result r = m_session.store().relation(m_table).insert();
     if (r.ok())
         return true;
-    if (r.code == ErrorCode::DuplicateKey) {
-        m_services.messages->notice(
-            QStringLiteral("Duplicate Key Error"),
-            QStringLiteral("Adding this record creates a duplicate entry for the key: %1").arg(r.text));
-    } else {
-        m_services.messages->notice(
-            QStringLiteral("Record Insert Error"),
-            QStringLiteral("An error was experienced during the creation of a record.\nFile: %1\nError: %2.")
-                .arg(store::tableDef(m_table).label, r.text));
-    }
+    const texts::Message refused = r.code == ErrorCode::DuplicateKey
+                                       ? texts::duplicateKey(r.text)
+                                       : texts::recordInsertError(store::tableDef(m_table).label, r.text);
+    m_services.messages->notice(refused.title, refused.text);
     focusFirstField();
     return false;
 }
@@ -297,21 +285,16 @@ void UpdateForm::storeChange() {
             return;
         }
         if (r.code == ErrorCode::ChangedByAnother) {
-            messages.notice(
-                QStringLiteral("Record Was Not Updated"),
-                QStringLiteral("This record was changed by another station. Those changes will now "
-                               "be displayed. Use the Ditto Button or Ctrl+H to recall your changes."));
+            const texts::Message notUpdated = texts::recordNotUpdated();
+            messages.notice(notUpdated.title, notUpdated.text);
             // The buffer now holds the other station's version; that is what the user edits from here.
             m_saved = record();
             displayRecord(record());
             focusFirstField();
             return;
         }
-        const Answer a = messages.askYesNoCancel(
-            QStringLiteral("Record Update Error"),
-            QStringLiteral(
-                "An error was experienced changing this record. Do you want to try to save again?"),
-            Answer::Cancel);
+        const texts::Message failed = texts::recordUpdateError();
+        const Answer a = messages.askYesNoCancel(failed.title, failed.text, Answer::Cancel);
         if (a == Answer::Yes)
             continue;
         if (a == Answer::No)
@@ -343,8 +326,8 @@ bool UpdateForm::requestClose() {
     }
     if ((m_request == Request::Insert || m_request == Request::Change) && currentRecord() != m_saved) {
         m_closing = true;
-        const Answer a =
-            m_services.messages->askYesNoCancel(kSaveRecordTitle, kSaveRecordText, Answer::Cancel);
+        const texts::Message save = texts::saveRecord();
+        const Answer a = m_services.messages->askYesNoCancel(save.title, save.text, Answer::Cancel);
         m_closing = false;
         if (a == Answer::Yes) {
             pressOk();

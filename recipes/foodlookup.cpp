@@ -2,6 +2,8 @@
 
 #include "foodlookupmatch.h"
 
+#include "platform/listmodel.h"
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -50,7 +52,9 @@ void FoodLookup::load(store::DataStore& store) {
     QVector<store::ViewRow> rows;
     m_foods.clear();
     m_names.clear();
-    if (view.load(rows).ok()) {
+    const store::Result read = view.load(rows);
+    platform::reportReadFailure(store, read, {store::TableId::Food});
+    if (read.ok()) {
         m_foods.reserve(rows.size());
         for (const store::ViewRow& row : std::as_const(rows)) {
             m_foods.append(row.primary);

@@ -166,7 +166,8 @@ void UpdIngedients::presetNewRecord(Record& record) {
 }
 
 void UpdIngedients::recordPrepared() {
-    session().store().relation(TableId::Food).open();
+    // A table that cannot be opened has had its fatal message from the open policy already.
+    (void)session().store().relation(TableId::Food).open();
     m_lookup->load(session().store());
     // Once per opening, for every request.
     setWindowTitle(caption() + QStringLiteral("  (") + QStringLiteral("Select a food or add a new one") +

@@ -8,6 +8,7 @@
 #include "platform/listwindow.h"
 #include "platform/resize.h"
 #include "store/ratings.h"
+#include "store/messagetexts.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 
@@ -245,12 +246,19 @@ void UpRecepies::onEnded(Response response) {
     store::View lines(st, TableId::RecepieIng, keys::RecepieIng::KEYRECEPIE);
     lines.setRange(kIngredientRecipe, m_recipeId);
     QVector<store::ViewRow> rows;
-    if (!lines.load(rows).ok())
+    const store::Result read = lines.load(rows);
+    if (!read.ok()) {
+        platform::reportReadFailure(st, read, {TableId::RecepieIng});
         return;
+    }
     Record& buffer = st.buffer(TableId::RecepieIng);
     for (const store::ViewRow& row : std::as_const(rows)) {
         buffer = row.primary;
-        st.relation(TableId::RecepieIng).remove();
+        while (!st.relation(TableId::RecepieIng).remove().ok()) {
+            const store::texts::Message failed = store::texts::recordDeleteError();
+            if (!st.messenger().askYesNo(failed.title, failed.text))
+                break;
+        }
     }
     buffer.clear();
 }

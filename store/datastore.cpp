@@ -21,17 +21,39 @@ const char* kSessionFile = ".nutrimap-session.db";
 sqlite3* openConnection(const QString& path) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
+    bool usable = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) == SQLITE_OK &&
+                  sqlite3_extended_result_codes(db, 1) == SQLITE_OK;
+    if (usable) {
+        sql::Statement probe(db, QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
+        usable = probe.ok() && probe.step() == SQLITE_ROW;
     }
-    sqlite3_extended_result_codes(db, 1);
-    sql::Statement probe(db, QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
-    if (!probe.ok() || probe.step() != SQLITE_ROW) {
-        sqlite3_close(db);
+    if (!usable) {
+        // Closing a connection that runs no statement cannot fail.
+        (void)sqlite3_close(db);
         return nullptr;
     }
     return db;
+}
+
+// The connection's own settings. The session file must keep a rollback journal: in WAL mode, which a
+// program other than ours may have left it in, commits across the table files would not be atomic.
+Result prepareConnection(sqlite3* db, int busyTimeoutMs, bool inMemory) {
+    if (!db)
+        return Result::failure(ErrorCode::Other, QStringLiteral("no database connection could be made"));
+    int rc = sql::registerCollation(db);
+    if (rc == SQLITE_OK)
+        rc = search::registerFunctions(db);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_busy_timeout(db, busyTimeoutMs);
+    if (rc != SQLITE_OK)
+        return sql::failure(db, rc);
+    const QString main = QStringLiteral("main");
+    Result r = inMemory ? Result::success() : schema::useRollbackJournal(db, main);
+    if (r.ok())
+        r = schema::syncFully(db, main);
+    if (!r.ok())
+        r.text = QStringLiteral("the session file %1: %2").arg(QLatin1String(kSessionFile), r.text);
+    return r;
 }
 
 } // namespace
@@ -48,15 +70,12 @@ DataStore::DataStore(Messenger& messenger, QString directory)
         QFile::remove(sessionPath);
         m_impl->db = openConnection(sessionPath);
     }
-    if (!m_impl->db) {
+    const bool inMemory = !m_impl->db;
+    if (inMemory) {
         // A directory we cannot write to: nothing will be written anyway.
         m_impl->db = openConnection(QStringLiteral(":memory:"));
     }
-    sql::registerCollation(m_impl->db);
-    search::registerFunctions(m_impl->db);
-    sqlite3_busy_timeout(m_impl->db, m_impl->busyTimeoutMs);
-    sql::exec(m_impl->db, QStringLiteral("PRAGMA main.journal_mode=DELETE"));
-    sql::exec(m_impl->db, QStringLiteral("PRAGMA main.synchronous=FULL"));
+    m_impl->setupError = prepareConnection(m_impl->db, m_impl->busyTimeoutMs, inMemory);
 
     for (TableId id : allTables()) {
         const auto i = static_cast<std::size_t>(id);
@@ -69,12 +88,12 @@ DataStore::DataStore(Messenger& messenger, QString directory)
 }
 
 DataStore::~DataStore() {
-    if (m_impl->txDepth > 0)
-        sql::exec(m_impl->db, QStringLiteral("ROLLBACK"));
+    // Each table manager finalizes its statements before the connection closes; closing rolls back
+    // whatever a failed rollback may have left open.
     m_impl->relations = {};
     m_impl->tables = {};
-    m_impl->statements.clear();
-    sqlite3_close_v2(m_impl->db);
+    // sqlite3_close_v2 always succeeds: a connection with statements left would close once they go.
+    (void)sqlite3_close_v2(m_impl->db);
 }
 
 TableManager& DataStore::table(TableId id) {
@@ -103,6 +122,9 @@ void DataStore::setUpgradeProgress(UpgradeProgress progress) {
 
 Result DataStore::begin() {
     if (m_impl->txDepth == 0) {
+        Result r = endLeftoverTransaction();
+        if (!r.ok())
+            return r;
         const int rc = sql::exec(m_impl->db, QStringLiteral("BEGIN IMMEDIATE"));
         if (rc != SQLITE_OK)
             return sql::failure(m_impl->db, rc);
@@ -119,19 +141,27 @@ Result DataStore::commit() {
         return Result::success();
     if (m_impl->txAborted) {
         m_impl->written.clear();
-        sql::exec(m_impl->db, QStringLiteral("ROLLBACK"));
+        Result r = endLeftoverTransaction();
+        if (!r.ok())
+            return r;
         return Result::failure(ErrorCode::Other, QStringLiteral("the transaction was rolled back"));
     }
-    // The search index takes in the records written, in the same transaction. Should it fail, the
-    // records stay listed as changed and searches compare them directly.
-    for (int id : std::as_const(m_impl->written))
-        (void)search::catchUp(m_impl->db, static_cast<TableId>(id));
+    // The search index takes in the records written, in the same transaction.
+    for (int id : std::as_const(m_impl->written)) {
+        Result r = search::catchUp(m_impl->db, static_cast<TableId>(id));
+        if (!r.ok()) {
+            m_impl->written.clear();
+            (void)endLeftoverTransaction();
+            return r;
+        }
+    }
     const int rc = sql::exec(m_impl->db, QStringLiteral("COMMIT"));
     const QSet<int> written = std::exchange(m_impl->written, {});
     if (rc != SQLITE_OK) {
+        // The commit's own error is the one to report; should the rollback fail as well, the next
+        // transaction ends this one before it begins.
         Result r = sql::failure(m_impl->db, rc);
-        if (!sqlite3_get_autocommit(m_impl->db))
-            sql::exec(m_impl->db, QStringLiteral("ROLLBACK"));
+        (void)endLeftoverTransaction();
         return r;
     }
     for (int id : written)
@@ -143,16 +173,22 @@ void DataStore::noteWritten(TableId id) {
     m_impl->written.insert(static_cast<int>(id));
 }
 
-void DataStore::rollback() {
+Result DataStore::rollback() {
     if (m_impl->txDepth == 0)
-        return;
+        return Result::success();
     if (--m_impl->txDepth > 0) {
         m_impl->txAborted = true;
-        return;
+        return Result::success();
     }
     m_impl->written.clear();
-    if (!sqlite3_get_autocommit(m_impl->db))
-        sql::exec(m_impl->db, QStringLiteral("ROLLBACK"));
+    return endLeftoverTransaction();
+}
+
+Result DataStore::endLeftoverTransaction() {
+    if (sqlite3_get_autocommit(m_impl->db))
+        return Result::success();
+    const int rc = sql::exec(m_impl->db, QStringLiteral("ROLLBACK"));
+    return rc == SQLITE_OK ? Result::success() : sql::failure(m_impl->db, rc);
 }
 
 bool DataStore::inTransaction() const {
@@ -161,7 +197,11 @@ bool DataStore::inTransaction() const {
 
 void DataStore::setBusyTimeout(int milliseconds) {
     m_impl->busyTimeoutMs = milliseconds;
-    sqlite3_busy_timeout(m_impl->db, milliseconds);
+    if (!m_impl->db)
+        return; // the set-up error stands for the missing connection
+    const int rc = sqlite3_busy_timeout(m_impl->db, milliseconds);
+    if (rc != SQLITE_OK && m_impl->setupError.ok())
+        m_impl->setupError = sql::failure(m_impl->db, rc);
 }
 
 void DataStore::setLockRecoveryTime(int milliseconds) {

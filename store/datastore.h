@@ -47,11 +47,7 @@ public:
     // Set once a fatal open failure was reported: no window may work on a partly opened set.
     bool failed() const { return m_failed; }
 
-    // One transaction across the attached files. Nested calls join the outer transaction; when an inner
-    // one is rolled back, the outer commit fails and undoes everything. Tables must be opened before.
-    Result begin();
-    Result commit();
-    void rollback();
+    // Whether a Transaction (transaction.h) is running; tables are opened before one begins.
     bool inTransaction() const;
 
     // How long a statement waits for another session's or program's lock, and how long the open policy's
@@ -68,6 +64,14 @@ public:
 private:
     friend class TableManager;
     friend class RelationManager;
+    friend class Transaction;
+    friend class OpenPolicy;
+    // One transaction across the attached files, counted so that nested ones join the outermost.
+    Result begin();
+    Result commit();
+    Result rollback();
+    // Rolls back a transaction that a failed rollback left open.
+    Result endLeftoverTransaction();
     // Records that the running transaction writes the table's file. Once committed, the file's key check
     // stays valid: only changes made by others call for checking it again.
     void noteWritten(TableId id);

@@ -15,7 +15,8 @@ namespace nm::store {
 
 struct DataStore::Impl {
     sqlite3* db = nullptr;
-    sql::StatementCache statements; // the record operations' statements, reused
+    // Why the connection is not fit for the tables, when it is not: every open reports it.
+    Result setupError;
     std::array<std::unique_ptr<TableManager>, kTableCount> tables;
     std::array<std::unique_ptr<RelationManager>, kTableCount> relations;
     UpgradeProgress progress;

@@ -3,6 +3,7 @@
 #include "datastore_p.h"
 #include "sqlutil.h"
 #include "tablemanager.h"
+#include "transaction.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -107,9 +108,9 @@ Result RelationManager::update() {
         return m_table.update(); // reports the record as not found
 
     sqlite3* db = m_store.connection();
-    r = m_store.begin();
-    if (!r.ok())
-        return r;
+    Transaction tx(m_store);
+    if (!tx.begun().ok())
+        return tx.begun();
     // Read the old linking values inside the transaction, so no other change slips in between.
     r = m_table.readStored(row, stored);
     if (r.ok())
@@ -127,10 +128,6 @@ Result RelationManager::update() {
         m_store.noteWritten(rel.other);
         sql::Statement st(db, QLatin1String("UPDATE ") + sql::tableRef(rel.other) + QLatin1String(" SET ") +
                                   col + QLatin1String(" = ?1 WHERE ") + col + QLatin1String(" = ?2"));
-        if (!st.ok()) {
-            r = sql::failure(db, st.prepareCode());
-            break;
-        }
         st.bind(1, newValue);
         st.bind(2, oldValue);
         const int rc = st.step();
@@ -138,7 +135,6 @@ Result RelationManager::update() {
             r = sql::failure(db, rc);
     }
     if (!r.ok()) {
-        m_store.rollback();
         if (r.code != ErrorCode::ChangedByAnother) {
             // Nothing was stored: the copy read is the stored record again, the buffer keeps the entry.
             const Record entered = m_table.buffer();
@@ -147,7 +143,7 @@ Result RelationManager::update() {
         }
         return r;
     }
-    r = m_store.commit();
+    r = tx.commit();
     if (!r.ok()) {
         const Record entered = m_table.buffer();
         m_table.setBuffer(stored);
@@ -169,9 +165,9 @@ Result RelationManager::remove() {
         return m_table.remove();
 
     sqlite3* db = m_store.connection();
-    r = m_store.begin();
-    if (!r.ok())
-        return r;
+    Transaction tx(m_store);
+    if (!tx.begun().ok())
+        return tx.begun();
     Record stored(m_table.id());
     r = m_table.readStored(row, stored);
     for (const Relation& rel : relations()) {
@@ -193,11 +189,9 @@ Result RelationManager::remove() {
     }
     if (r.ok())
         r = m_table.remove();
-    if (!r.ok()) {
-        m_store.rollback();
+    if (!r.ok())
         return r;
-    }
-    return m_store.commit();
+    return tx.commit();
 }
 
 } // namespace nm::store

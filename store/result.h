@@ -21,7 +21,8 @@ enum class ErrorCode {
     Other,
 };
 
-struct Result {
+// Every result is acted on or reported: a failure that nobody looks at is a failure the user never hears of.
+struct [[nodiscard]] Result {
     ErrorCode code = ErrorCode::None;
     int sqliteCode = 0;
     QString text;     // the store's description of the error (%ErrorText, %Message or %File)

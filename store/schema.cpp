@@ -2,6 +2,7 @@
 
 #include "record.h"
 #include "sqlutil.h"
+#include "transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,28 +21,6 @@ namespace {
 
 using sql::quoted;
 using sql::Statement;
-
-class Tx {
-public:
-    explicit Tx(sqlite3* db) : m_db(db) { m_rc = sql::exec(db, QStringLiteral("BEGIN IMMEDIATE")); }
-    ~Tx() {
-        if (m_rc == SQLITE_OK && !m_done && !sqlite3_get_autocommit(m_db))
-            sql::exec(m_db, QStringLiteral("ROLLBACK"));
-    }
-    int beginCode() const { return m_rc; }
-    int commit() {
-        m_done = true;
-        const int rc = sql::exec(m_db, QStringLiteral("COMMIT"));
-        if (rc != SQLITE_OK && !sqlite3_get_autocommit(m_db))
-            sql::exec(m_db, QStringLiteral("ROLLBACK"));
-        return rc;
-    }
-
-private:
-    sqlite3* m_db;
-    int m_rc;
-    bool m_done = false;
-};
 
 Result run(sqlite3* db, const QString& statement) {
     const int rc = sql::exec(db, statement);
@@ -65,29 +44,44 @@ Result storedColumns(sqlite3* db, const QString& schemaName, const QString& tabl
     return rc == SQLITE_DONE ? Result::success() : sql::failure(db, rc);
 }
 
+Result createIndexes(sqlite3* db, const TableDef& t, const QString& schemaName);
+
 // The index definitions as SQLite stores them for a freshly created table, to compare stored ones with.
-const QHash<QString, QString>& expectedIndexes(TableId id) {
+Result expectedIndexes(TableId id, QHash<QString, QString>& out) {
     static QHash<int, QHash<QString, QString>> cache;
     static QMutex mutex;
     QMutexLocker lock(&mutex);
     auto it = cache.find(static_cast<int>(id));
-    if (it != cache.end())
-        return it.value();
+    if (it != cache.end()) {
+        out = it.value();
+        return Result::success();
+    }
     QHash<QString, QString> result;
     sqlite3* mem = nullptr;
-    sqlite3_open(":memory:", &mem);
-    sql::registerCollation(mem);
+    int rc = sqlite3_open(":memory:", &mem);
+    if (rc == SQLITE_OK)
+        rc = sql::registerCollation(mem);
+    Result r = rc == SQLITE_OK ? Result::success() : sql::failure(mem, rc);
     const TableDef& t = tableDef(id);
-    sql::exec(mem, sql::createTableSql(t, QStringLiteral("main"), t.label));
-    for (const KeyDef& k : t.keys)
-        sql::exec(mem, sql::createIndexSql(t, k, QStringLiteral("main")));
-    {
+    const QString main = QStringLiteral("main");
+    if (r.ok())
+        r = run(mem, sql::createTableSql(t, main, t.label));
+    if (r.ok())
+        r = createIndexes(mem, t, main);
+    if (r.ok()) {
         Statement st(mem, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index'"));
-        while (st.step() == SQLITE_ROW)
+        while ((rc = st.step()) == SQLITE_ROW)
             result.insert(st.text(0), st.text(1));
+        if (rc != SQLITE_DONE)
+            r = sql::failure(mem, rc);
     }
-    sqlite3_close(mem);
-    return cache.insert(static_cast<int>(id), result).value();
+    // With its one statement finalized, closing cannot fail.
+    (void)sqlite3_close(mem);
+    if (!r.ok())
+        return r;
+    out = result;
+    cache.insert(static_cast<int>(id), result);
+    return Result::success();
 }
 
 QByteArray signature(const QString& path) {
@@ -169,8 +163,37 @@ Result attach(sqlite3* db, const QString& path, const QString& schemaName, OpenM
     return Result::success();
 }
 
-void detach(sqlite3* db, const QString& schemaName) {
-    sql::exec(db, QLatin1String("DETACH DATABASE ") + schemaName);
+Result detach(sqlite3* db, const QString& schemaName) {
+    return run(db, QLatin1String("DETACH DATABASE ") + schemaName);
+}
+
+bool isAttached(sqlite3* db, const QString& schemaName) {
+    return sqlite3_db_filename(db, schemaName.toUtf8().constData()) != nullptr;
+}
+
+Result useRollbackJournal(sqlite3* db, const QString& schemaName) {
+    QVariant mode;
+    Result r =
+        sql::scalar(db, QLatin1String("PRAGMA ") + schemaName + QLatin1String(".journal_mode=DELETE"), mode);
+    if (!r.ok())
+        return r;
+    if (mode.toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return Result::failure(ErrorCode::Other,
+                               QStringLiteral("the file stays in %1 journal mode, in which a change across "
+                                              "several files is not stored as one")
+                                   .arg(mode.toString()));
+    return Result::success();
+}
+
+Result syncFully(sqlite3* db, const QString& schemaName) {
+    const QString pragma = QLatin1String("PRAGMA ") + schemaName + QLatin1String(".synchronous");
+    Result r = run(db, pragma + QLatin1String("=FULL"));
+    QVariant level;
+    if (r.ok())
+        r = sql::scalar(db, pragma, level);
+    if (r.ok() && level.toInt() != 2) // FULL
+        r = Result::failure(ErrorCode::Other, QStringLiteral("the file cannot be set to full syncing"));
+    return r;
 }
 
 Result inspect(sqlite3* db, TableId id, Layout& layout) {
@@ -209,11 +232,12 @@ Result inspect(sqlite3* db, TableId id, Layout& layout) {
     return Result::success();
 }
 
-Result create(sqlite3* db, TableId id, const QString& schemaName) {
+Result create(DataStore& store, TableId id, const QString& schemaName) {
     const TableDef& t = tableDef(id);
-    Tx tx(db);
-    if (tx.beginCode() != SQLITE_OK)
-        return sql::failure(db, tx.beginCode());
+    sqlite3* db = store.connection();
+    Transaction tx(store);
+    if (!tx.begun().ok())
+        return tx.begun();
     Result r = run(db, sql::createTableSql(t, schemaName, t.label));
     if (r.ok())
         r = createIndexes(db, t, schemaName);
@@ -222,8 +246,7 @@ Result create(sqlite3* db, TableId id, const QString& schemaName) {
                         QString::number(t.version));
     if (!r.ok())
         return r;
-    const int rc = tx.commit();
-    return rc == SQLITE_OK ? Result::success() : sql::failure(db, rc);
+    return tx.commit();
 }
 
 Result checkKeys(sqlite3* db, TableId id, const QString& path, bool& valid) {
@@ -245,7 +268,10 @@ Result checkKeys(sqlite3* db, TableId id, const QString& path, bool& valid) {
             return r.code == ErrorCode::AccessDenied ? r : Result::success();
         }
     }
-    const QHash<QString, QString>& expected = expectedIndexes(id);
+    QHash<QString, QString> expected;
+    Result r = expectedIndexes(id, expected);
+    if (!r.ok())
+        return r;
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         if (stored.value(it.key()) != it.value())
             return Result::success();
@@ -260,7 +286,7 @@ Result checkKeys(sqlite3* db, TableId id, const QString& path, bool& valid) {
         }
     }
     bool ok = false;
-    Result r = integrity(db, s, ok);
+    r = integrity(db, s, ok);
     if (!r.ok())
         return r;
     valid = ok;
@@ -274,7 +300,8 @@ void markChecked(const QString& path) {
     checkedFiles().insert(canonical(path), signature(path));
 }
 
-Result upgrade(sqlite3* db, TableId id, const UpgradeProgress& progress) {
+Result upgrade(DataStore& store, TableId id, const UpgradeProgress& progress) {
+    sqlite3* db = store.connection();
     const TableDef& t = tableDef(id);
     const QString s = sql::schemaName(id);
     const QString ref = sql::tableRef(id);
@@ -284,9 +311,9 @@ Result upgrade(sqlite3* db, TableId id, const UpgradeProgress& progress) {
     if (!r.ok())
         return r;
 
-    Tx tx(db);
-    if (tx.beginCode() != SQLITE_OK)
-        return sql::failure(db, tx.beginCode());
+    Transaction tx(store);
+    if (!tx.begun().ok())
+        return tx.begun();
     QVariant total;
     r = sql::scalar(db, QLatin1String("SELECT count(*) FROM ") + ref + QLatin1String(" NOT INDEXED"), total);
     if (!r.ok())
@@ -352,40 +379,53 @@ Result upgrade(sqlite3* db, TableId id, const UpgradeProgress& progress) {
                         QString::number(t.version));
     if (!r.ok())
         return r;
-    const int rc = tx.commit();
-    if (rc != SQLITE_OK)
-        return sql::failure(db, rc);
+    r = tx.commit();
+    if (!r.ok())
+        return r;
     if (progress)
         progress(t.fileName, 1.0);
     return Result::success();
 }
 
-Result rebuild(sqlite3* db, TableId id, const QString& path) {
+Result rebuild(DataStore& store, TableId id, const QString& path) {
+    sqlite3* db = store.connection();
     const TableDef& t = tableDef(id);
     const QString s = sql::schemaName(id);
-    Result r = attach(db, path, s, OpenMode::ReadWrite);
+    const QString f = QStringLiteral("nm_rebuild");
+    Result r;
+    for (const QString& name : {s, f}) {
+        if (r.ok() && isAttached(db, name))
+            r = detach(db, name);
+    }
+    if (r.ok())
+        r = attach(db, path, s, OpenMode::ReadWrite);
     if (!r.ok())
         return r;
 
     // First in place: build every key afresh from the records.
     {
-        Tx tx(db);
-        bool inPlace = tx.beginCode() == SQLITE_OK;
-        for (const KeyDef& k : t.keys) {
-            if (!inPlace)
-                break;
-            inPlace = run(db, QLatin1String("DROP INDEX IF EXISTS ") + s + QLatin1Char('.') +
-                                  quoted(sql::indexName(k)))
-                          .ok();
+        bool inPlace = false;
+        {
+            Transaction tx(store);
+            inPlace = tx.begun().ok();
+            for (const KeyDef& k : t.keys) {
+                if (!inPlace)
+                    break;
+                inPlace = run(db, QLatin1String("DROP INDEX IF EXISTS ") + s + QLatin1Char('.') +
+                                      quoted(sql::indexName(k)))
+                              .ok();
+            }
+            if (inPlace)
+                inPlace = createIndexes(db, t, s).ok();
+            if (inPlace)
+                inPlace = tx.commit().ok();
         }
-        if (inPlace)
-            inPlace = createIndexes(db, t, s).ok();
-        if (inPlace)
-            inPlace = tx.commit() == SQLITE_OK;
         if (inPlace) {
             bool ok = false;
             if (integrity(db, s, ok).ok() && ok) {
-                detach(db, s);
+                r = detach(db, s);
+                if (!r.ok())
+                    return r;
                 markChecked(path);
                 return Result::success();
             }
@@ -396,26 +436,26 @@ Result rebuild(sqlite3* db, TableId id, const QString& path) {
     const QString fresh = path + QLatin1String(".rebuild");
     QFile::remove(fresh);
     QFile::remove(fresh + QLatin1String("-journal"));
-    const QString f = QStringLiteral("nm_rebuild");
-    r = attach(db, fresh, f, OpenMode::Create);
-    if (!r.ok()) {
-        detach(db, s);
-        return r;
-    }
+    // Undoes the attempt after a failure. The failure is what gets reported; a file left attached here
+    // is detached by the next attempt before it attaches again.
     auto cleanup = [&] {
-        detach(db, f);
-        detach(db, s);
+        for (const QString& name : {f, s}) {
+            if (isAttached(db, name))
+                (void)detach(db, name);
+        }
         QFile::remove(fresh);
         QFile::remove(fresh + QLatin1String("-journal"));
     };
+    r = attach(db, fresh, f, OpenMode::Create);
+    if (!r.ok()) {
+        cleanup();
+        return r;
+    }
     {
-        Tx tx(db);
-        if (tx.beginCode() != SQLITE_OK) {
-            r = sql::failure(db, tx.beginCode());
-            cleanup();
-            return r;
-        }
-        r = run(db, sql::createTableSql(t, f, t.label));
+        Transaction tx(store);
+        r = tx.begun();
+        if (r.ok())
+            r = run(db, sql::createTableSql(t, f, t.label));
         if (r.ok())
             r = run(db, QLatin1String("INSERT INTO ") + f + QLatin1Char('.') + quoted(t.label) +
                             QLatin1String(" (rowid, ") + sql::columnList(t) +
@@ -426,20 +466,20 @@ Result rebuild(sqlite3* db, TableId id, const QString& path) {
         if (r.ok())
             r = run(db, QLatin1String("PRAGMA ") + f + QLatin1String(".user_version = ") +
                             QString::number(t.version));
-        if (r.ok()) {
-            const int rc = tx.commit();
-            if (rc != SQLITE_OK)
-                r = sql::failure(db, rc);
-        }
-        if (!r.ok()) {
-            cleanup();
-            return r;
-        }
+        if (r.ok())
+            r = tx.commit();
     }
     bool ok = false;
-    integrity(db, f, ok);
-    detach(db, f);
-    detach(db, s);
+    if (r.ok())
+        r = integrity(db, f, ok);
+    if (r.ok())
+        r = detach(db, f);
+    if (r.ok())
+        r = detach(db, s);
+    if (!r.ok()) {
+        cleanup();
+        return r;
+    }
     if (!ok) {
         QFile::remove(fresh);
         return Result::failure(ErrorCode::RebuildFailed, QStringLiteral("the rebuilt keys do not check out"));
@@ -450,11 +490,25 @@ Result rebuild(sqlite3* db, TableId id, const QString& path) {
         return Result::failure(ErrorCode::RebuildFailed,
                                QStringLiteral("the damaged file could not be moved aside"));
     }
+    // The damaged file's journal must never meet the rebuilt file, which it would be rolled back into.
     const QString journal = path + QLatin1String("-journal");
-    if (QFile::exists(journal))
-        renameFile(journal, aside + QLatin1String("-journal"));
-    if (!renameFile(fresh, path)) {
-        renameFile(aside, path);
+    const QString asideJournal = aside + QLatin1String("-journal");
+    const bool hadJournal = QFile::exists(journal);
+    bool placed = !hadJournal || renameFile(journal, asideJournal);
+    const bool journalMoved = hadJournal && placed;
+    if (placed)
+        placed = renameFile(fresh, path);
+    if (!placed) {
+        QFile::remove(fresh);
+        bool back = renameFile(aside, path);
+        if (back && journalMoved)
+            back = renameFile(asideJournal, journal);
+        if (!back)
+            return Result::failure(
+                ErrorCode::RebuildFailed,
+                QStringLiteral("the rebuilt file could not be put in place and the damaged "
+                               "file stays at %1")
+                    .arg(aside));
         return Result::failure(ErrorCode::RebuildFailed,
                                QStringLiteral("the rebuilt file could not be put in place"));
     }

@@ -1,6 +1,8 @@
 #include "search.h"
 
+#include "datastore.h"
 #include "sqlutil.h"
+#include "transaction.h"
 
 #include <QHash>
 #include <sqlite3.h>
@@ -217,15 +219,15 @@ Result foldPending(sqlite3* db, TableId id) {
             QLatin1String(" WHERE id") + listed,
         QLatin1String("DELETE FROM ") + ref(id, n.pending),
     };
-    r = run(db, QStringLiteral("SAVEPOINT nm_search_fold"));
-    if (!r.ok())
-        return r;
+    // A failed step is undone, and the records stay listed for searches to compare directly.
+    if (!run(db, QStringLiteral("SAVEPOINT nm_search_fold")).ok())
+        return Result::success();
     for (const QString& step : steps) {
-        r = run(db, step);
-        if (!r.ok()) {
-            sql::exec(db, QStringLiteral("ROLLBACK TO nm_search_fold"));
-            sql::exec(db, QStringLiteral("RELEASE nm_search_fold"));
-            return r;
+        if (!run(db, step).ok()) {
+            const int undone = sql::exec(db, QStringLiteral("ROLLBACK TO nm_search_fold"));
+            if (undone != SQLITE_OK)
+                return sql::failure(db, undone);
+            break;
         }
     }
     return run(db, QStringLiteral("RELEASE nm_search_fold"));
@@ -361,12 +363,14 @@ private:
 
 } // namespace
 
-void registerFunctions(sqlite3* db) {
+int registerFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
-    sqlite3_create_function_v2(db, "nm_search_fold", 1, flags, nullptr, &foldFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "nm_search_contains", -1, flags, nullptr, &containsFunction, nullptr,
-                               nullptr, nullptr);
+    const int rc = sqlite3_create_function_v2(db, "nm_search_fold", 1, flags, nullptr, &foldFunction, nullptr,
+                                              nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_create_function_v2(db, "nm_search_contains", -1, flags, nullptr, &containsFunction,
+                                      nullptr, nullptr, nullptr);
 }
 
 bool ready(sqlite3* db, TableId id) {
@@ -390,9 +394,10 @@ bool ready(sqlite3* db, TableId id) {
     return true;
 }
 
-Result ensure(sqlite3* db, TableId id) {
+Result ensure(DataStore& store, TableId id) {
     if (searchIndexFields(id).isEmpty())
         return Result::success();
+    sqlite3* db = store.connection();
     const bool whole = ready(db, id);
     if (whole) {
         bool any = false;
@@ -400,15 +405,13 @@ Result ensure(sqlite3* db, TableId id) {
         if (!r.ok() || !any)
             return r;
     }
-    Result r = run(db, QStringLiteral("BEGIN IMMEDIATE"));
+    Transaction tx(store);
+    if (!tx.begun().ok())
+        return tx.begun();
+    Result r = whole ? foldPending(db, id) : rebuild(db, id);
     if (!r.ok())
         return r;
-    r = whole ? foldPending(db, id) : rebuild(db, id);
-    if (r.ok())
-        r = run(db, QStringLiteral("COMMIT"));
-    if (!r.ok() && !sqlite3_get_autocommit(db))
-        sql::exec(db, QStringLiteral("ROLLBACK"));
-    return r;
+    return tx.commit();
 }
 
 Result catchUp(sqlite3* db, TableId id) {

@@ -25,6 +25,8 @@ struct sqlite3;
 
 namespace nm::store {
 
+class DataStore;
+
 // The form text is searched in: compatibility forms unfolded (ligatures, full-width letters), the
 // accents of Latin, Greek and Cyrillic letters dropped, letters that carry their accent inside them
 // spelled plainly ("ø" o, "ß" ss, "œ" oe), case folded. Other scripts keep their marks.
@@ -50,17 +52,20 @@ QList<Field> searchIndexFields(TableId id);
 
 namespace search {
 
-// The program's own SQL functions the index and the searches use, on the session's connection.
-void registerFunctions(sqlite3* db);
+// The program's own SQL functions the index and the searches use, on the session's connection; an
+// SQLite result code.
+int registerFunctions(sqlite3* db);
 
 // Whether the attached file holds the table's index, built as this program builds it, with its triggers.
 bool ready(sqlite3* db, TableId id);
 
 // For a file just opened writable, outside any transaction: makes the index when it is missing or built
-// differently, and folds the records changed by others.
-Result ensure(sqlite3* db, TableId id);
+// differently, and folds the records changed by others, in a transaction of its own.
+Result ensure(DataStore& store, TableId id);
 
-// Folds the records changed since last folded; inside the writer's transaction, before it commits.
+// Folds the records changed since last folded; inside the writer's transaction, before it commits. When
+// folding fails its work is undone and the records stay listed, to be compared directly; a failure is
+// returned only when that undoing failed too, and the transaction must not be committed.
 Result catchUp(sqlite3* db, TableId id);
 
 // The SQL condition on the view's rows (table `table` under `alias`) for a search, with its values in

@@ -41,15 +41,16 @@ int compareNoCase(const QString& a, const QString& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-void registerCollation(sqlite3* db) {
-    sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, &collate, nullptr);
+int registerCollation(sqlite3* db) {
+    return sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, &collate, nullptr);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     m_prepareCode = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, nullptr);
     if (m_prepareCode != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
+        // Finalizing repeats the error prepare gave, which prepareCode() keeps.
+        (void)sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
 }
@@ -61,7 +62,7 @@ Statement::Statement(sqlite3* db, const QString& sql, StatementCache& cache) {
         m_prepareCode = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()),
                                            SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
         if (m_prepareCode != SQLITE_OK) {
-            sqlite3_finalize(m_stmt);
+            (void)sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
             return;
         }
@@ -72,11 +73,11 @@ Statement::Statement(sqlite3* db, const QString& sql, StatementCache& cache) {
 
 Statement::~Statement() {
     if (m_cache && m_stmt) {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        reset();
         m_cache->give(m_sql, m_stmt);
     } else {
-        sqlite3_finalize(m_stmt);
+        // Finalizing repeats the last step's error, which step() has already answered.
+        (void)sqlite3_finalize(m_stmt);
     }
 }
 
@@ -92,7 +93,7 @@ sqlite3_stmt* StatementCache::take(const QString& sql) {
 void StatementCache::give(const QString& sql, sqlite3_stmt* stmt) {
     auto it = m_free.find(sql);
     if (it != m_free.end()) {
-        sqlite3_finalize(stmt); // an equal one came back first
+        (void)sqlite3_finalize(stmt); // an equal one came back first; it was reset, so this cannot fail
         return;
     }
     m_free.insert(sql, stmt);
@@ -100,13 +101,14 @@ void StatementCache::give(const QString& sql, sqlite3_stmt* stmt) {
 
 void StatementCache::clear() {
     for (sqlite3_stmt* stmt : std::as_const(m_free))
-        sqlite3_finalize(stmt);
+        (void)sqlite3_finalize(stmt); // every one was reset when it came back
     m_free.clear();
 }
 
 void Statement::bind(int index, const QVariant& value) {
-    if (!m_stmt)
+    if (!m_stmt || m_bindCode != SQLITE_OK)
         return;
+    int rc = SQLITE_OK;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -118,21 +120,23 @@ void Statement::bind(int index, const QVariant& value) {
     case QMetaType::UChar:
     case QMetaType::SChar:
     case QMetaType::Bool:
-        sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        sqlite3_bind_double(m_stmt, index, value.toDouble());
+        rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
         break;
     case QMetaType::UnknownType:
-        sqlite3_bind_null(m_stmt, index);
+        rc = sqlite3_bind_null(m_stmt, index);
         break;
     default: {
         const QByteArray utf8 = value.toString().toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                               SQLITE_TRANSIENT);
         break;
     }
     }
+    m_bindCode = rc;
 }
 
 void Statement::bindAll(const QVariantList& values, int first) {
@@ -141,14 +145,21 @@ void Statement::bindAll(const QVariantList& values, int first) {
 }
 
 int Statement::step() {
-    return m_stmt ? sqlite3_step(m_stmt) : m_prepareCode;
+    if (!m_stmt)
+        return m_prepareCode;
+    if (m_bindCode != SQLITE_OK)
+        return m_bindCode;
+    return sqlite3_step(m_stmt);
 }
 
 void Statement::reset() {
     if (m_stmt) {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        // Both answer nothing new: reset repeats the last step's error, which step() has already
+        // answered, and clearing the bindings always succeeds.
+        (void)sqlite3_reset(m_stmt);
+        (void)sqlite3_clear_bindings(m_stmt);
     }
+    m_bindCode = SQLITE_OK;
 }
 
 qint64 Statement::int64(int col) const {
@@ -170,6 +181,11 @@ int exec(sqlite3* db, const QString& sql) {
 
 QString errorText(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+Result readOnlyFailure() {
+    return Result::failure(ErrorCode::AccessDenied, QStringLiteral("attempt to write a readonly database"),
+                           SQLITE_READONLY);
 }
 
 Result failure(sqlite3* db, int rc) {

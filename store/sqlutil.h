@@ -16,7 +16,7 @@ namespace nm::store::sql {
 
 // The collation every text key component uses: case-insensitive for every script.
 inline constexpr const char* kCollation = "UNICODE_NOCASE";
-void registerCollation(sqlite3* db);
+[[nodiscard]] int registerCollation(sqlite3* db);
 int compareNoCase(const QString& a, const QString& b);
 
 // Prepared statements kept for reuse on one connection, keyed by their text.
@@ -42,10 +42,12 @@ public:
 
     bool ok() const { return m_stmt != nullptr; }
     int prepareCode() const { return m_prepareCode; }
+    // A value that cannot be bound is not lost silently: step() answers the binding's error instead of
+    // running the statement, and later bindings are skipped so that the connection's message stays.
     void bind(int index, const QVariant& value); // 1-based
     void bindAll(const QVariantList& values, int first = 1);
-    int step(); // SQLITE_ROW, SQLITE_DONE or an error code
-    void reset();
+    [[nodiscard]] int step(); // SQLITE_ROW, SQLITE_DONE or an error code
+    void reset();             // clears the bindings as well
     qint64 int64(int col) const;
     QString text(int col) const;
     bool isNull(int col) const;
@@ -54,12 +56,15 @@ public:
 private:
     sqlite3_stmt* m_stmt = nullptr;
     int m_prepareCode = 0;
+    int m_bindCode = 0;
     StatementCache* m_cache = nullptr;
     QString m_sql;
 };
 
-int exec(sqlite3* db, const QString& sql);
+[[nodiscard]] int exec(sqlite3* db, const QString& sql);
 QString errorText(sqlite3* db);
+// What every write to a table opened read-only answers.
+Result readOnlyFailure();
 // Turns a SQLite result code into the store's error: locks and read-only files are AccessDenied,
 // damaged files KeysInvalid, unique-key conflicts DuplicateKey (text filled in by the caller).
 Result failure(sqlite3* db, int rc);

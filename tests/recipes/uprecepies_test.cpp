@@ -252,7 +252,7 @@ TEST_F(UpRecepiesTest, AViewRequestShowsRecomputedRatingsAndCallsNoIngredientFor
     const qint32 recipe = storeRecipe(s("Stew"), {s("Avoid")});
     storeIngredient(recipe, carrot, 2, 2, 2, 2);
     auto session = newSession();
-    session->store().relation(TableId::Recepie).open();
+    ASSERT_TRUE(session->store().relation(TableId::Recepie).open().ok());
     ASSERT_TRUE(session->store().table(TableId::Recepie).fetch(store::keys::Recepie::KEYID, {recipe}).ok());
     platform::Response answer = platform::Response::None;
     auto call = platform::UpdateCall::start(*session, Request::View,

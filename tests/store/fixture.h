@@ -7,6 +7,7 @@
 #include "store/record.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
+#include "store/transaction.h"
 #include "store/view.h"
 
 #include <gtest/gtest.h>

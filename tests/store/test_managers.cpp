@@ -2,6 +2,8 @@
 
 #include "fixture.h"
 
+#include "store/sqlutil.h"
+
 #include <QFileInfo>
 
 using namespace nm::store;
@@ -358,4 +360,46 @@ TEST_F(Managers, AutoIncrementQuestionAfterRepeatedFailure) {
     messenger.messages.clear();
     EXPECT_TRUE(st->table(TableId::Food).primeAutoInc().ok());
     EXPECT_TRUE(messenger.messages.isEmpty());
+}
+
+TEST_F(Managers, ATransactionEndedWithoutCommitStoresNothingAndAnInnerRollbackUndoesTheOuter) {
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Group).open().ok());
+    {
+        Transaction tx(*st);
+        ASSERT_TRUE(tx.begun().ok());
+        addGroup(*st, s("Left"));
+    }
+    {
+        Transaction outer(*st);
+        addGroup(*st, s("Outer"));
+        {
+            Transaction inner(*st);
+            addGroup(*st, s("Inner"));
+            EXPECT_TRUE(inner.rollback().ok());
+        }
+        EXPECT_FALSE(outer.commit().ok());
+    }
+    EXPECT_FALSE(st->inTransaction());
+    View groups(*st, TableId::Group, keys::Group::KEYID);
+    QVector<ViewRow> rows;
+    ASSERT_TRUE(groups.load(rows).ok());
+    EXPECT_TRUE(rows.isEmpty()) << names(rows, fields::Group::TYPE).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(addGroup(*st, s("Stored")), 1);
+}
+
+TEST(Statement, AValueThatCannotBeBoundFailsTheStatementInsteadOfRunningIt) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sql::exec(db, s("CREATE TABLE t (a)")), SQLITE_OK);
+    {
+        sql::Statement insert(db, s("INSERT INTO t (a) VALUES (?1)"));
+        insert.bind(2, 7); // no such parameter
+        EXPECT_EQ(insert.step(), SQLITE_RANGE);
+        EXPECT_EQ(sql::errorText(db), s("column index out of range"));
+    }
+    QVariant count;
+    ASSERT_TRUE(sql::scalar(db, s("SELECT count(*) FROM t"), count).ok());
+    EXPECT_EQ(count.toInt(), 0);
+    sqlite3_close(db);
 }

@@ -27,10 +27,9 @@ protected:
     void makeFoods(int count) {
         ScriptedMessenger quiet;
         auto st = session(&quiet);
-        ASSERT_TRUE(st->begin().ok() || st->table(TableId::Food).open().ok());
-        st->rollback();
         ASSERT_TRUE(st->table(TableId::Food).open().ok());
-        ASSERT_TRUE(st->begin().ok());
+        Transaction tx(*st);
+        ASSERT_TRUE(tx.begun().ok());
         TableManager& food = st->table(TableId::Food);
         for (int i = 0; i < count; ++i) {
             food.buffer().clear();
@@ -39,7 +38,7 @@ protected:
             food.buffer().setText(fields::Food::NOTES, QString(200, QLatin1Char('n')));
             ASSERT_TRUE(food.insert().ok());
         }
-        ASSERT_TRUE(st->commit().ok());
+        ASSERT_TRUE(tx.commit().ok());
     }
 
     // Every food still there, read straight from the file without any key.
@@ -86,6 +85,28 @@ protected:
         sqlite3_close(db);
         return page;
     }
+
+    // Another program switches the file to WAL mode; the connection is handed back open when the caller
+    // wants it to keep the file in use, and closed otherwise.
+    sqlite3* putInWalMode(const QString& file, bool keepOpen) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path(file)).constData(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QByteArray("wal"));
+        sqlite3_finalize(st);
+        if (keepOpen) {
+            // A read opens the log, and the file counts as in use from then on.
+            EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            return db;
+        }
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // The file format bytes of the header: 1 for a rollback journal, 2 for WAL.
+    int journalFormat(const QString& file) { return bytes(file).at(18); }
 
     // Runs the helper as another user when we are root, since root ignores file permissions.
     QStringList runHelperAsUser(const QStringList& args) {
@@ -272,4 +293,54 @@ TEST_F(OpenPolicy, LockRecoveryWaitsOutALockThatIsReleased) {
     EXPECT_FALSE(st->table(TableId::Food).readOnly());
     holder.waitForFinished(10000);
     EXPECT_EQ(countFoodsByName(*st), 5);
+}
+
+TEST_F(OpenPolicy, AFileLeftInWalModeIsBroughtBackToARollbackJournal) {
+    makeFoods(5);
+    putInWalMode(s("FOOD.TPS"), false);
+    ASSERT_EQ(journalFormat(s("FOOD.TPS")), 2);
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Food).open().ok());
+    EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
+    EXPECT_FALSE(st->table(TableId::Food).readOnly());
+    EXPECT_EQ(journalFormat(s("FOOD.TPS")), 1);
+    EXPECT_EQ(StoreTest::addFood(*st, s("New")), 6);
+    EXPECT_FALSE(QFileInfo::exists(path(s("FOOD.TPS-wal"))));
+}
+
+TEST_F(OpenPolicy, AFileKeptInWalModeByAnotherProgramIsOnlyRead) {
+    makeFoods(5);
+    sqlite3* other = putInWalMode(s("FOOD.TPS"), true);
+    auto st = session();
+    st->setBusyTimeout(50);
+    st->setLockRecoveryTime(50);
+    ASSERT_TRUE(st->table(TableId::Food).open().ok());
+    ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
+    EXPECT_EQ(messenger.messages.at(0).kind, s("notice"));
+    EXPECT_EQ(messenger.messages.at(0).title, s("Access Denied"));
+    EXPECT_EQ(messenger.messages.at(0).text,
+              s("Could not get write access to FOOD.TPS so trying read-only."));
+    // Written in WAL mode, a change across files could be kept in one file and lost in the other.
+    EXPECT_TRUE(st->table(TableId::Food).readOnly());
+    EXPECT_EQ(st->table(TableId::Food).insert().code, ErrorCode::AccessDenied);
+    EXPECT_EQ(countFoodsByName(*st), 5);
+    sqlite3_close(other);
+}
+
+TEST_F(OpenPolicy, ASessionFileKeptInWalModeByAnotherProgramEndsTheProgramBeforeATableOpens) {
+    sqlite3* other = putInWalMode(s(".nutrimap-session.db"), true);
+    auto st = session();
+    EXPECT_FALSE(st->table(TableId::Food).open().ok());
+    ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
+    EXPECT_EQ(messenger.messages.at(0).kind, s("fatal"));
+    EXPECT_EQ(messenger.messages.at(0).title, s("File Access Error"));
+    EXPECT_EQ(
+        messenger.messages.at(0).text,
+        s("File FOOD.TPS could not be opened.  Error: the session file .nutrimap-session.db: database is "
+          "locked.") +
+            QLatin1String(kPressOk));
+    EXPECT_FALSE(st->table(TableId::Group).open().ok());
+    EXPECT_EQ(messenger.messages.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path(s("FOOD.TPS"))));
+    sqlite3_close(other);
 }

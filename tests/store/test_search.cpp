@@ -19,7 +19,7 @@ class OtherTool {
 public:
     explicit OtherTool(const QString& file) {
         sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        sql::registerCollation(m_db);
+        EXPECT_EQ(sql::registerCollation(m_db), SQLITE_OK);
     }
     ~OtherTool() { sqlite3_close(m_db); }
     OtherTool(const OtherTool&) = delete;

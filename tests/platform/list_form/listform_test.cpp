@@ -4,10 +4,13 @@
 #include "testwindows.h"
 
 #include "platform/dialogunits.h"
+#include "store/transaction.h"
 
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <optional>
 
 using namespace nm;
 using namespace nm::platform;
@@ -172,18 +175,22 @@ public:
     LockHolder(ScriptedMessages& messages, const QString& dir) : m_session(messages, dir) {
         store::DataStore& ds = m_session.store();
         EXPECT_TRUE(ds.relation(store::TableId::Group).open().ok());
-        EXPECT_TRUE(ds.begin().ok());
+        m_tx.emplace(ds);
+        EXPECT_TRUE(m_tx->begun().ok());
         store::TableManager& t = ds.table(store::TableId::Group);
         EXPECT_TRUE(t.primeAutoInc().ok()); // writes inside the open transaction
     }
     ~LockHolder() { release(); }
     void release() {
-        if (m_session.store().inTransaction())
-            m_session.store().rollback();
+        if (m_tx) {
+            EXPECT_TRUE(m_tx->rollback().ok());
+        }
+        m_tx.reset();
     }
 
 private:
     Session m_session;
+    std::optional<store::Transaction> m_tx;
 };
 
 TEST_F(ListFormTest, UpdateAndDeleteFailuresAskToTryAgain) {
@@ -235,6 +242,30 @@ TEST_F(ListFormTest, UpdateAndDeleteFailuresAskToTryAgain) {
 
     lock->release();
     EXPECT_EQ(storedGroups(), (QVector<GroupRow>{{1, QStringLiteral("Dairy"), QStringLiteral("Milk")}}));
+}
+
+TEST_F(ListFormTest, AListThatCannotBeReadAgainSaysSoAndKeepsTheRowsItShows) {
+    addGroup(QStringLiteral("Dairy"), QString());
+    addGroup(QStringLiteral("Fruit"), QString());
+    auto w = openList();
+    const QStringList shown{QStringLiteral("Dairy"), QStringLiteral("Fruit")};
+    ASSERT_EQ(columnTexts(w->list(), 0), shown);
+
+    // Another program writes over the start of the file while the list is open.
+    QFile file(dir.filePath(QStringLiteral("GROUP.TPS")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(QByteArray(100, 'x')), 100);
+    file.close();
+    w->list().refresh();
+
+    ASSERT_EQ(messages.entries().size(), 1) << messages.titles().join(QLatin1Char('|')).toStdString();
+    const ScriptedMessages::Entry& e = messages.entries().at(0);
+    EXPECT_EQ(e.kind, Kind::Notice);
+    EXPECT_EQ(e.title, QStringLiteral("File Access Error"));
+    EXPECT_EQ(e.text,
+              QStringLiteral("The list could not be read from GROUP.TPS.  Error: file is not a database."));
+    EXPECT_EQ(columnTexts(w->list(), 0), shown);
+    EXPECT_EQ(highlighted(*w), QStringLiteral("Dairy"));
 }
 
 TEST_F(ListFormTest, AFailedPrimingCallsNoForm) {
