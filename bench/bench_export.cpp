@@ -4,6 +4,7 @@
 // of an export (every malloc of the process is counted, libxlsxwriter's included), and the export's
 // time as a multiple of the baseline's.
 
+#include "benchsize.h"
 #include "platform/export/csvwriter.h"
 #include "platform/export/tablewriter.h"
 
@@ -100,7 +101,7 @@ using namespace nm::platform;
 
 namespace {
 
-constexpr int kRows = 100000;
+const quint32 kRows = nm::bench::sized(100000u, 200u);
 
 const char* kSyllables[] = {"ba", "ko", "ri", "men", "sa", "tu", "le", "vo", "qui", "na", "dö", "pé", "zi", "mä"};
 const char* kWords[] = {"Benefit", "Neutral", "Avoid", ""};
@@ -128,7 +129,8 @@ const Data& data() {
                 name += kSyllables[n % 14];
                 n /= 14;
             }
-            name += " " + std::to_string(i);
+            name += ' ';
+            name += std::to_string(i);
             std::vector<std::string> cells{name};
             for (int b = 0; b < 4; ++b) {
                 const int r = int((i >> (2 * b)) % 4);

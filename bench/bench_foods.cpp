@@ -5,6 +5,7 @@
 //  (b) a click on a filter box until the list has been read again and painted, with all 100 000 foods
 //      listed (the window's opening state, where the filter lets every food through).
 
+#include "benchsize.h"
 #include "foods/browsefood.h"
 #include "platform/messages.h"
 #include "platform/session.h"
@@ -33,7 +34,7 @@ using store::TableId;
 
 namespace {
 
-constexpr int kFoods = 100000;
+const int kFoods = nm::bench::sized(100000, 200);
 constexpr int kGroups = 20;
 // Benefit and Neutral for O: what the filter builder writes for those three boxes.
 const char* kFilter = "(FOO:BloodO = 4 OR FOO:BloodO = 2)";

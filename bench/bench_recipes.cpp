@@ -7,6 +7,7 @@
 //      list read and folded again and the line highlighted.
 // (b), (c) and (d) are given against (a) measured in the same run.
 
+#include "benchsize.h"
 #include "platform/messages.h"
 #include "platform/session.h"
 #include "platform/updateform.h"
@@ -35,10 +36,10 @@ using store::TableId;
 
 namespace {
 
-constexpr int kFoods = 2000;
+const int kFoods = nm::bench::sized(2000, 50);
 constexpr int kRecipes = 10;
-constexpr int kLines = 500;
-constexpr int kTargetRecipe = 5; // the recipe opened, in the middle of the file
+const int kLines = nm::bench::sized(500, 20);
+constexpr int kTargetRecipe = 5;   // the recipe opened, in the middle of the file
 const int kRatings[] = {4, 2, 1, 0};
 
 class Quiet : public platform::MessageService {

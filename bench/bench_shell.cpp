@@ -11,6 +11,7 @@
 #include <map>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const char* gSelf = nullptr;
+QString gSelf;   // this program, by a path that holds in the child's own directory
 std::map<std::string, double> gMeanSeconds;
 
 [[noreturn]] void reportShownAndEnd() {
@@ -54,7 +55,7 @@ double timeChild(const char* mode) {
     child.setWorkingDirectory(dir.path());
     QElapsedTimer timer;
     timer.start();
-    child.start(QString::fromLocal8Bit(gSelf), {QString::fromLatin1(mode)});
+    child.start(gSelf, {QString::fromLatin1(mode)});
     while (!child.canReadLine() && child.waitForReadyRead(10000)) {
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
         return childMinimal(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--child-nutrimap") == 0)
         return childNutrimap(argc, argv);
-    gSelf = argv[0];
+    gSelf = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const auto minimal = gMeanSeconds.find("--child-minimal");

@@ -4,6 +4,7 @@
 //  (b) 100 000 inserts in one transaction;
 //  (c) 1 000 prime-and-store cycles, one record at a time, as a batch-insert form does.
 
+#include "benchsize.h"
 #include "store/datastore.h"
 #include "store/sqlutil.h"
 #include "store/tablemanager.h"
@@ -27,7 +28,8 @@ using namespace nm::store;
 
 namespace {
 
-constexpr int kFoods = 100000;
+const int kFoods = nm::bench::sized(100000, 200);
+const int kCycles = nm::bench::sized(1000, 20);
 const char* kFilter = "(FOO:BloodO = 4 OR FOO:BloodO = 2)";
 
 class Quiet : public Messenger {
@@ -212,7 +214,7 @@ void PrimeAndStore1000(benchmark::State& state) {
         TableManager& food = st->table(TableId::Food);
         must(food.open(), "open");
         state.ResumeTiming();
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < kCycles; ++i) {
             must(food.primeAutoInc(), "primeAutoInc");
             fillFood(food.buffer(), i);
             must(food.insert(), "insert");
@@ -222,7 +224,7 @@ void PrimeAndStore1000(benchmark::State& state) {
         dir.reset();
         state.ResumeTiming();
     }
-    state.counters["cycles/s"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cycles/s"] = benchmark::Counter(kCycles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Remembers each benchmark's time, so the closing line can give the view's ratio to the straight read.

@@ -63,20 +63,6 @@ DataStore::DataStore(Messenger& messenger, QString directory)
       m_directory(QDir(directory.isEmpty() ? QDir::currentPath() : directory).absolutePath()),
       m_impl(std::make_unique<Impl>()) {
     registerUpgradeService();
-    const QString sessionPath = QDir(m_directory).filePath(QLatin1String(kSessionFile));
-    m_impl->db = openConnection(sessionPath);
-    if (!m_impl->db && QFile::exists(sessionPath)) {
-        // A damaged session file holds nothing of value: start it afresh.
-        QFile::remove(sessionPath);
-        m_impl->db = openConnection(sessionPath);
-    }
-    const bool inMemory = !m_impl->db;
-    if (inMemory) {
-        // A directory we cannot write to: nothing will be written anyway.
-        m_impl->db = openConnection(QStringLiteral(":memory:"));
-    }
-    m_impl->setupError = prepareConnection(m_impl->db, m_impl->busyTimeoutMs, inMemory);
-
     for (TableId id : allTables()) {
         const auto i = static_cast<std::size_t>(id);
         m_impl->tables[i] = std::make_unique<TableManager>(*this, id);
@@ -113,6 +99,22 @@ QString DataStore::filePath(TableId id) const {
 }
 
 sqlite3* DataStore::connection() {
+    if (m_impl->db)
+        return m_impl->db;
+    // Made when a table first needs it, so a session that opens no table leaves no file behind.
+    const QString sessionPath = QDir(m_directory).filePath(QLatin1String(kSessionFile));
+    m_impl->db = openConnection(sessionPath);
+    if (!m_impl->db && QFile::exists(sessionPath)) {
+        // A damaged session file holds nothing of value: start it afresh.
+        QFile::remove(sessionPath);
+        m_impl->db = openConnection(sessionPath);
+    }
+    const bool inMemory = !m_impl->db;
+    if (inMemory) {
+        // A directory we cannot write to: nothing will be written anyway.
+        m_impl->db = openConnection(QStringLiteral(":memory:"));
+    }
+    m_impl->setupError = prepareConnection(m_impl->db, m_impl->busyTimeoutMs, inMemory);
     return m_impl->db;
 }
 
@@ -125,7 +127,7 @@ Result DataStore::begin() {
         Result r = endLeftoverTransaction();
         if (!r.ok())
             return r;
-        const int rc = sql::exec(m_impl->db, QStringLiteral("BEGIN IMMEDIATE"));
+        const int rc = sql::exec(connection(), QStringLiteral("BEGIN IMMEDIATE"));
         if (rc != SQLITE_OK)
             return sql::failure(m_impl->db, rc);
         m_impl->txAborted = false;

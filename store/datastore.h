@@ -40,7 +40,8 @@ public:
     QString directory() const { return m_directory; }
     QString filePath(TableId id) const;
 
-    // The connection, for the store's own classes and views; no window touches it.
+    // The connection, for the store's own classes and views; no window touches it. It is made on first
+    // use, with the session file beside the tables.
     sqlite3* connection();
     void setUpgradeProgress(UpgradeProgress progress);
 

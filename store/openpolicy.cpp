@@ -168,11 +168,11 @@ Result OpenPolicy::run() {
         return Result::failure(ErrorCode::Other,
                                QStringLiteral("tables cannot be opened inside a transaction"));
     const QString file = tableDef(m_id).fileName;
+    sqlite3* db = m_store.connection();
     const Result& setup = m_store.m_impl->setupError;
     if (!setup.ok())
         return fatal(setup.code, texts::fileAccessError(file, setup.text), setup);
 
-    sqlite3* db = m_store.connection();
     Messenger& msg = m_store.messenger();
     const QString path = m_store.filePath(m_id);
     const QString s = sql::schemaName(m_id);

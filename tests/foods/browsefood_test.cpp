@@ -73,7 +73,7 @@ QStringList words(std::initializer_list<const char*> list) {
 TEST_F(BrowseFoodTest, OpensWithEveryBoxTickedAllFoodsColouredAndItsLayout) {
     auto w = openList();
     QAbstractItemModelTester tester(&w->list().model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Browse Foods... "));
     const DialogUnits du(w->font());

@@ -63,7 +63,7 @@ TEST_F(BrowseJobsTest, OpensWithItsCaptionColumnsAndButtons) {
     addGroup(QStringLiteral("dairy"), QStringLiteral("Milk"));
     auto w = openList();
     QAbstractItemModelTester tester(&w->list().model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Browse Food Groups"));
     EXPECT_EQ(w->list().model().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Group"));

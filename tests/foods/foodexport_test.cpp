@@ -6,9 +6,10 @@
 #include "foods/foodexport.h"
 #include "foods/foodrows.h"
 #include "platform/export/exportsetupdialog.h"
-#include "platform/export/exporttesthelpers.h"
 #include "platform/findbar.h"
 #include "platform/listmodel.h"
+#include "support/exporttesthelpers.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,14 +42,8 @@ bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
     return true;
 }
 
-QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using nm::testing::filesIn;
+using nm::testing::readFile;
 
 const QString kLongName = QStringLiteral("Zucchini grilled with olive oil, garlic and fresh lemon"); // 56
 const QString kTitle = QStringLiteral("Nutrimap food list");

@@ -6,7 +6,6 @@
 #include "foods/mntfood.h"
 #include "platform/helpviewer.h"
 #include "platform/listwindow.h"
-#include "platform/scriptedmessages.h"
 #include "platform/services.h"
 #include "platform/session.h"
 #include "platform/settings.h"
@@ -14,12 +13,14 @@
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 #include "store/view.h"
+#include "support/scriptedmessages.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/seed.h"
 #include "support/windowtest.h"
 
 #include <QCheckBox>
@@ -61,37 +62,14 @@ class FoodWindowTest : public nm::testing::WindowTestBase {
 protected:
     qint32 addGroup(const QString& type, const QString& description) {
         platform::Session writer(messages, dir.path());
-        store::TableManager& table = writer.store().table(store::TableId::Group);
-        EXPECT_TRUE(table.primeAutoInc().ok());
-        table.buffer().setText(store::fields::Group::TYPE, type);
-        table.buffer().setText(store::fields::Group::DESCRIPTION, description);
-        EXPECT_TRUE(writer.store().relation(store::TableId::Group).insert().ok());
-        return table.buffer().integer(store::fields::Group::KEYIDGROUP);
+        return testing::storeGroup(writer.store(), type, description);
     }
 
-    struct Food {
-        QString name;
-        int a = 0, b = 0, ab = 0, o = 0;
-        qint32 groupId = 0;
-        QString groupName;
-        QString notes;
-    };
+    using Food = FoodRow;
 
     qint32 storeFood(const Food& f) {
         platform::Session writer(messages, dir.path());
-        store::TableManager& table = writer.store().table(store::TableId::Food);
-        EXPECT_TRUE(table.primeAutoInc().ok());
-        store::Record& r = table.buffer();
-        r.setText(store::fields::Food::NAME, f.name);
-        r.setInteger(store::fields::Food::BLOODA, f.a);
-        r.setInteger(store::fields::Food::BLOODB, f.b);
-        r.setInteger(store::fields::Food::BLOODAB, f.ab);
-        r.setInteger(store::fields::Food::BLOODO, f.o);
-        r.setInteger(store::fields::Food::KEYIDGROUP, f.groupId);
-        r.setText(store::fields::Food::GROUPNAME, f.groupName);
-        r.setText(store::fields::Food::NOTES, f.notes);
-        EXPECT_TRUE(writer.store().relation(store::TableId::Food).insert().ok());
-        return r.integer(store::fields::Food::KEYIDFOOD);
+        return testing::storeFood(writer.store(), f);
     }
 
     void renameGroup(qint32 id, const QString& type) {
@@ -106,12 +84,9 @@ protected:
     // FOOD.TPS in ID order.
     QVector<StoredFood> storedFoods() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), store::TableId::Food, store::keys::Food::KEYID);
-        QVector<store::ViewRow> rows;
-        EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredFood> out;
-        for (const store::ViewRow& row : rows) {
-            const store::Record& r = row.primary;
+        for (const store::Record& r :
+             storedRecords(reader.store(), store::TableId::Food, store::keys::Food::KEYID)) {
             out.append({r.integer(store::fields::Food::KEYIDFOOD), r.text(store::fields::Food::NAME),
                         r.integer(store::fields::Food::KEYIDGROUP), r.text(store::fields::Food::GROUPNAME),
                         r.integer(store::fields::Food::BLOODA), r.integer(store::fields::Food::BLOODB),

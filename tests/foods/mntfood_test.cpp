@@ -192,7 +192,8 @@ TEST_F(MntFoodTest, TextInsertButtonsWriteLabelsAndLeaveTheCaretAfterTheText) {
     notes(f)->setPlainText(QString(1000, QLatin1Char('x')));
     click(f, "BUTTONAVOID");
     EXPECT_EQ(notes(f)->toPlainText(), QString(1000, QLatin1Char('x')));
-    click(f, "CANCEL"); // changed: "Save Record", answered by its default, Cancel
+    messages.script({Answer::Cancel});
+    click(f, "CANCEL"); // changed: "Save Record", and Cancel keeps the form open
     EXPECT_EQ(messages.titles(), QStringList{QStringLiteral("Save Record")});
     messages.script({Answer::No});
     click(f, "CANCEL");

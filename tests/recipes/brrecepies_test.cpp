@@ -20,7 +20,8 @@ TEST_F(BrRecepiesTest, ShowsRecipesInNameOrderWithTheirRatingsAndTheHighlightedM
     storeRecipe(s("Apple cake"), {s("Neutral"), s("Neutral"), s("Neutral"), s("Neutral")}, s("Bake it."));
     storeRecipe(s("bread"), {}, QString());
     auto w = openList();
-    QAbstractItemModelTester tester(&w->list().model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&w->list().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     EXPECT_EQ(w->windowTitle(), s("Browse Recipes..."));
     const QStringList headers{s("Name"), s("Summary"), s("A"), s("B"), s("AB"), s("O")};

@@ -5,9 +5,7 @@
 
 #include "foods/mntfood.h"
 #include "platform/dialogunits.h"
-#include "platform/fakeservices.h"
 #include "platform/listwindow.h"
-#include "platform/scriptedmessages.h"
 #include "platform/services.h"
 #include "platform/session.h"
 #include "platform/settings.h"
@@ -20,6 +18,8 @@
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 #include "store/view.h"
+#include "support/fakeservices.h"
+#include "support/scriptedmessages.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/seed.h"
 #include "support/windowtest.h"
 
 #include <memory>
@@ -67,17 +68,7 @@ protected:
     // Codes in the order O, A, B, AB.
     qint32 storeFood(const QString& name, int o, int a, int b, int ab, const QString& groupName = QString()) {
         platform::Session writer(messages, dir.path());
-        store::TableManager& table = writer.store().table(TableId::Food);
-        EXPECT_TRUE(table.primeAutoInc().ok());
-        store::Record& r = table.buffer();
-        r.setText(store::fields::Food::NAME, name);
-        r.setInteger(store::fields::Food::BLOODO, o);
-        r.setInteger(store::fields::Food::BLOODA, a);
-        r.setInteger(store::fields::Food::BLOODB, b);
-        r.setInteger(store::fields::Food::BLOODAB, ab);
-        r.setText(store::fields::Food::GROUPNAME, groupName);
-        EXPECT_TRUE(writer.store().relation(TableId::Food).insert().ok());
-        return r.integer(store::fields::Food::KEYIDFOOD);
+        return nm::testing::storeFood(writer.store(), {name, a, b, ab, o, 0, groupName, QString()});
     }
 
     void deleteFood(qint32 id) {
@@ -130,17 +121,11 @@ protected:
 
     QVector<StoredRecipe> storedRecipes() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), TableId::Recepie, store::keys::Recepie::KEYID);
-        QVector<store::ViewRow> rows;
-        EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredRecipe> out;
-        for (const store::ViewRow& row : rows) {
-            const store::Record& r = row.primary;
-            out.append({r.integer(store::fields::Recepie::KEYIDRECEPIE),
-                        r.text(store::fields::Recepie::NAME),
-                        r.text(store::fields::Recepie::SUMMARY),
-                        {r.text(store::fields::Recepie::ARATE), r.text(store::fields::Recepie::BRATE),
-                         r.text(store::fields::Recepie::ABRATE), r.text(store::fields::Recepie::ORATE)},
+        for (const store::Record& r :
+             nm::testing::storedRecords(reader.store(), TableId::Recepie, store::keys::Recepie::KEYID)) {
+            out.append({r.integer(store::fields::Recepie::KEYIDRECEPIE), r.text(store::fields::Recepie::NAME), r.text(store::fields::Recepie::SUMMARY),
+                        {r.text(store::fields::Recepie::ARATE), r.text(store::fields::Recepie::BRATE), r.text(store::fields::Recepie::ABRATE), r.text(store::fields::Recepie::ORATE)},
                         r.text(store::fields::Recepie::METHOD)});
         }
         return out;
@@ -148,22 +133,14 @@ protected:
 
     QVector<StoredIngredient> storedIngredients() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), TableId::RecepieIng, store::keys::RecepieIng::KEYID);
-        QVector<store::ViewRow> rows;
-        EXPECT_TRUE(view.load(rows).ok());
         QVector<StoredIngredient> out;
-        for (const store::ViewRow& row : rows) {
-            const store::Record& r = row.primary;
-            out.append(
-                {r.integer(store::fields::RecepieIng::KEYIDING),
-                 r.integer(store::fields::RecepieIng::KEYIDRECEPIE),
-                 r.integer(store::fields::RecepieIng::KEYIDFOOD),
-                 r.text(store::fields::RecepieIng::QUANTITY),
-                 {r.text(store::fields::RecepieIng::BENEFIT), r.text(store::fields::RecepieIng::NEUTRAL),
-                  r.text(store::fields::RecepieIng::AVOID)},
-                 {r.integer(store::fields::RecepieIng::BLOODO), r.integer(store::fields::RecepieIng::BLOODA),
-                  r.integer(store::fields::RecepieIng::BLOODB),
-                  r.integer(store::fields::RecepieIng::BLOODAB)}});
+        for (const store::Record& r :
+             nm::testing::storedRecords(reader.store(), TableId::RecepieIng, store::keys::RecepieIng::KEYID)) {
+            out.append({r.integer(store::fields::RecepieIng::KEYIDING), r.integer(store::fields::RecepieIng::KEYIDRECEPIE), r.integer(store::fields::RecepieIng::KEYIDFOOD),
+                        r.text(store::fields::RecepieIng::QUANTITY),
+                        {r.text(store::fields::RecepieIng::BENEFIT), r.text(store::fields::RecepieIng::NEUTRAL), r.text(store::fields::RecepieIng::AVOID)},
+                        {r.integer(store::fields::RecepieIng::BLOODO), r.integer(store::fields::RecepieIng::BLOODA), r.integer(store::fields::RecepieIng::BLOODB),
+                         r.integer(store::fields::RecepieIng::BLOODAB)}});
         }
         return out;
     }

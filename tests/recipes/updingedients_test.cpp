@@ -165,6 +165,7 @@ TEST_F(UpdIngedientsTest, ACancelledFoodItemFormEmptiesTheLookup) {
     QVector<store::ViewRow> rows;
     ASSERT_TRUE(foods.load(rows).ok());
     EXPECT_EQ(rows.size(), 3);
+    messages.script({Answer::No}); // "Save Record": the emptied lookup is a change
     click(g->cancelButton());
 }
 

@@ -206,7 +206,7 @@ TEST_F(UpRecepiesTest, AnIngredientWhoseFoodWasDeletedIsStillListedWithoutAName)
     UpRecepies* f = recipeForm(*w);
     ASSERT_NE(f, nullptr);
     QAbstractItemModelTester tester(&f->ingredients().model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(column(f->ingredients(), 0), (QStringList{s("Apple"), QString()}));
     EXPECT_EQ(column(f->ingredients(), 1), (QStringList{s("3"), s("1")}));
     // Its copied codes still count.
@@ -284,7 +284,8 @@ TEST_F(UpRecepiesTest, ResizingMovesTheListsDownAndWidensThemWhileTheNameFieldsS
     const QRect method = f->methodEdit()->geometry();
     const QRect ok = f->okButton()->geometry();
     f->resize(f->width() + 100, f->height() + 60);
-    QTRY_COMPARE(f->ingredientView()->width(), list.width() + 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->ingredientView()->width() == list.width() + 100; }))
+        << f->ingredientView()->width() << " wide, was " << list.width();
     EXPECT_EQ(f->nameEdit()->geometry(), name);
     EXPECT_EQ(f->ingredientView()->geometry().topLeft(), list.topLeft() + QPoint(0, 60));
     EXPECT_EQ(f->ingredientView()->height(), list.height());

@@ -1,5 +1,6 @@
 // The real program under Xvfb, started in an empty directory as a user would, left through the menu.
 #include "platform/inidocument.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -70,8 +71,9 @@ TEST(Binary, StartsInAnEmptyDirectoryAndExitsThroughTheMenu) {
     server.terminate();
     server.waitForFinished(3000);
     ASSERT_TRUE(ended) << "the program did not end after File, Exit";
-    EXPECT_EQ(nutrimap.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(nutrimap.exitCode(), 0);
+    const std::string errors = nutrimap.readAllStandardError().toStdString();
+    EXPECT_EQ(nutrimap.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(nutrimap.exitCode(), 0) << errors;
 
     QFile ini(dir.filePath(QStringLiteral("timesheet.INI")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -82,8 +84,9 @@ TEST(Binary, StartsInAnEmptyDirectoryAndExitsThroughTheMenu) {
         EXPECT_TRUE(doc.value(QStringLiteral("Main"), QString::fromLatin1(key)).has_value()) << key;
     EXPECT_EQ(doc.value(QStringLiteral("Main"), QStringLiteral("Width")), QStringLiteral("643"));
     EXPECT_EQ(doc.value(QStringLiteral("Main"), QStringLiteral("Height")), QStringLiteral("397"));
-    // No table was opened, so none was created; the settings file is all the run leaves.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("timesheet.INI")}));
+    // No table was opened, so none was created; the settings file is all the run leaves, hidden files
+    // included.
+    EXPECT_EQ(nm::testing::filesIn(dir.path()), QStringList({QStringLiteral("timesheet.INI")}));
 }
 
 } // namespace

@@ -225,7 +225,7 @@ TEST_F(MainTest, HighlightedEntryShowsItsTipInTheStatusBar) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier);
     QMenu* file = menuNamed(QStringLiteral("&File"));
-    QTRY_VERIFY(file->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); })) << "Alt+F opens the File menu";
     QTest::keyClick(file, Qt::Key_Down);
     if (file->activeAction() != action("EXIT"))
         QTest::keyClick(file, Qt::Key_Down);
@@ -242,7 +242,8 @@ TEST_F(MainTest, ClockZonesWrittenBeforeTheLoopAndEverySecond) {
     EXPECT_EQ(zone("StatusZone4"), QStringLiteral(" 9:05AM"));
     EXPECT_EQ(frame->findChild<QTimer*>(QStringLiteral("ClockTimer"))->interval(), 1000);
     now = QDateTime(QDate(2007, 1, 8), QTime(12, 30));
-    QTRY_COMPARE_WITH_TIMEOUT(zone("StatusZone4"), QStringLiteral("12:30PM"), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zone("StatusZone4") == QStringLiteral("12:30PM"); }, 3000))
+        << zone("StatusZone4").toStdString();
     EXPECT_EQ(zone("StatusZone3"), QStringLiteral("Monday, January  8, 2007"));
 }
 
@@ -290,7 +291,8 @@ TEST_F(MainTest, EachListOpensInASessionOfItsOwnInsideTheFrame) {
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), windows.at(0));
 
     windows.at(0)->close();
-    QTRY_VERIFY(lists.at(0).isNull()); // the window and its session are gone
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lists.at(0).isNull(); }))
+        << "the window and its session are gone";
 }
 
 TEST_F(MainTest, TilingWindowsThatCannotShrinkKeepsTheFrameSize) {
@@ -387,13 +389,14 @@ TEST_F(MainTest, HelpKeysContentsAndAbout) {
 TEST_F(MainTest, SplashScreenFollowsTheOpening) {
     frame->setSplashOnOpen(true);
     frame->open();
-    QTRY_COMPARE(frame->findChildren<shell::SplashScreen*>().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->findChildren<shell::SplashScreen*>().size() == 1; }))
+        << frame->findChildren<shell::SplashScreen*>().size() << " splash screens";
 }
 
 TEST_F(MainTest, MinimizeHidesIntoTheTrayAndDoubleClickBringsItBack) {
     frame->open();
     frame->showMinimized();
-    QTRY_VERIFY(program.tray.shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.tray.shown; })) << "the frame went into the tray";
     EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(frame->isInTray());
     EXPECT_EQ(program.tray.tip, QStringLiteral("Nutrimap"));
@@ -406,7 +409,7 @@ TEST_F(MainTest, MinimizeHidesIntoTheTrayAndDoubleClickBringsItBack) {
 
     // Again, this time back through the popup's "Display".
     frame->showMinimized();
-    QTRY_VERIFY(program.tray.shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.tray.shown; })) << "the frame went into the tray";
     program.tray.popupMenu()->actions().first()->trigger();
     EXPECT_FALSE(program.tray.shown);
     EXPECT_TRUE(frame->isVisible());
@@ -431,7 +434,7 @@ TEST_F(MainTest, WithoutATrayTheMinimizedFrameStaysWhereItIs) {
 TEST_F(MainTest, ClosingWhileInTheTrayRemovesTheIconAndShowsTheFrameFirst) {
     frame->open();
     frame->showMinimized();
-    QTRY_VERIFY(program.tray.shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.tray.shown; })) << "the frame went into the tray";
     frame->close();
     EXPECT_FALSE(program.tray.shown);
     EXPECT_EQ(program.entry("Main", "Minimize"), QStringLiteral("No"));

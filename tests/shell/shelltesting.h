@@ -2,12 +2,12 @@
 // What the shell's window tests share: program-wide services made of fakes and a settings file in a
 // fresh directory.
 
-#include "platform/fakeservices.h"
 #include "platform/inidocument.h"
-#include "platform/scriptedmessages.h"
 #include "platform/services.h"
 #include "platform/session.h"
 #include "platform/settings.h"
+#include "support/fakeservices.h"
+#include "support/scriptedmessages.h"
 
 #include <memory>
 #include <optional>

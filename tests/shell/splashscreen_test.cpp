@@ -93,7 +93,7 @@ TEST_F(SplashTest, ContinueClosesAndSavesPositionWithoutSize) {
     QPointer<SplashScreen> splash = openSplash();
     splash->move(40, 50);
     QTest::mouseClick(splash->findChild<QPushButton*>(QStringLiteral("CLOSE")), Qt::LeftButton);
-    QTRY_VERIFY(splash.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); })) << "Continue closes the splash screen";
     EXPECT_EQ(program.entry("SplashScreen", "Maximize"), QStringLiteral("No"));
     EXPECT_TRUE(program.entry("SplashScreen", "XPos").has_value());
     EXPECT_FALSE(program.entry("SplashScreen", "Width").has_value());
@@ -110,13 +110,13 @@ TEST_F(SplashTest, ContinueClosesAndSavesPositionWithoutSize) {
 TEST_F(SplashTest, LosingTheFocusClosesIt) {
     QPointer<SplashScreen> splash = openActive();
     frame.activateWindow();
-    QTRY_VERIFY(splash.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); })) << "the splash screen stayed open";
 }
 
 TEST_F(SplashTest, ASecondSplashTakesTheFocusAndTheFirstCloses) {
     QPointer<SplashScreen> first = openActive();
     QPointer<SplashScreen> second = openActive();
-    QTRY_VERIFY(first.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); })) << "the first splash screen stayed open";
     EXPECT_FALSE(second.isNull());
     second->close();
 }
@@ -132,7 +132,7 @@ TEST_F(SplashTest, ClosesByItselfAfterItsTime) {
     QPointer<SplashScreen> quick = openSplash(60ms);
     QTest::qWait(20);
     EXPECT_FALSE(quick.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(quick.isNull(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quick.isNull(); }, 2000)) << "it stayed open past its time";
 }
 
 TEST_F(SplashTest, LinkOpensTheWebSiteAndF1ShowsTheContents) {

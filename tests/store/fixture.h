@@ -9,6 +9,8 @@
 #include "store/tablemanager.h"
 #include "store/transaction.h"
 #include "store/view.h"
+#include "support/files.h"
+#include "support/seed.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -35,17 +37,30 @@ struct Message {
     QString text;
 };
 
+// A question without an answer in the script fails the test (and gets No), and so do answers left unused.
 class ScriptedMessenger : public Messenger {
 public:
     QList<Message> messages;
-    QList<bool> answers; // for questions, in order; No when the script has run out
+    QList<bool> answers; // for questions, in order
+
+    ScriptedMessenger() = default;
+    ScriptedMessenger(const ScriptedMessenger&) = delete;
+    ScriptedMessenger& operator=(const ScriptedMessenger&) = delete;
+    ~ScriptedMessenger() override {
+        EXPECT_TRUE(answers.isEmpty()) << answers.size() << " scripted answer(s) never asked for";
+    }
 
     void notice(const QString& title, const QString& text) override {
         messages.append({QStringLiteral("notice"), title, text});
     }
     bool askYesNo(const QString& title, const QString& text) override {
         messages.append({QStringLiteral("question"), title, text});
-        return answers.isEmpty() ? false : answers.takeFirst();
+        if (answers.isEmpty()) {
+            ADD_FAILURE() << "a question the test gave no answer for: " << title.toStdString() << ": "
+                          << text.toStdString();
+            return false;
+        }
+        return answers.takeFirst();
     }
     void fatal(const QString& title, const QString& text) override {
         messages.append(
@@ -73,28 +88,10 @@ protected:
     // Adds a food through a session's table manager and returns its ID.
     static qint32 addFood(DataStore& s, const QString& name, qint32 group = 0, int o = 0, int a = 0,
                           int b = 0, int ab = 0, const QString& groupName = QString()) {
-        TableManager& t = s.table(TableId::Food);
-        EXPECT_TRUE(t.primeAutoInc().ok());
-        Record& r = t.buffer();
-        r.setText(fields::Food::NAME, name);
-        r.setInteger(fields::Food::KEYIDGROUP, group);
-        r.setInteger(fields::Food::BLOODO, o);
-        r.setInteger(fields::Food::BLOODA, a);
-        r.setInteger(fields::Food::BLOODB, b);
-        r.setInteger(fields::Food::BLOODAB, ab);
-        r.setText(fields::Food::GROUPNAME, groupName);
-        const Result res = t.insert();
-        EXPECT_TRUE(res.ok()) << res.text.toStdString();
-        return r.integer(fields::Food::KEYIDFOOD);
+        return nm::testing::storeFood(s, {name, a, b, ab, o, group, groupName, QString()});
     }
 
-    static qint32 addGroup(DataStore& s, const QString& type) {
-        TableManager& t = s.table(TableId::Group);
-        EXPECT_TRUE(t.primeAutoInc().ok());
-        t.buffer().setText(fields::Group::TYPE, type);
-        EXPECT_TRUE(t.insert().ok());
-        return t.buffer().integer(fields::Group::KEYIDGROUP);
-    }
+    static qint32 addGroup(DataStore& s, const QString& type) { return nm::testing::storeGroup(s, type); }
 
     static QStringList names(const QVector<ViewRow>& rows, Field field = fields::Food::NAME) {
         QStringList n;

@@ -63,16 +63,8 @@ protected:
         return static_cast<int>(rows.size());
     }
 
-    QByteArray bytes(const QString& name) {
-        QFile f(path(name));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
-    void write(const QString& name, const QByteArray& data) {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(data);
-    }
+    QByteArray bytes(const QString& name) { return nm::testing::readFile(path(name)); }
+    void write(const QString& name, const QByteArray& data) { nm::testing::writeFile(path(name), data); }
 
     qint64 rootPage(const char* index) {
         sqlite3* db = nullptr;

@@ -45,11 +45,7 @@ protected:
         sqlite3_close(db);
     }
 
-    QByteArray bytes(const QString& name) {
-        QFile f(path(name));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
+    QByteArray bytes(const QString& name) { return nm::testing::readFile(path(name)); }
 };
 
 } // namespace

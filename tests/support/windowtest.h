@@ -2,11 +2,11 @@
 // Base fixture of the window tests: a fresh directory for the table files and timesheet.INI, a scripted
 // message service, a help viewer that records topics, and the services every window is handed.
 
-#include "platform/fakeservices.h"
-#include "platform/scriptedmessages.h"
 #include "platform/services.h"
 #include "platform/session.h"
 #include "platform/settings.h"
+#include "support/fakeservices.h"
+#include "support/scriptedmessages.h"
 
 #include <QCoreApplication>
 #include <QEvent>

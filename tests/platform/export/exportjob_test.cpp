@@ -1,8 +1,9 @@
-#include "exporttesthelpers.h"
 #include "platform/export/exportjob.h"
 #include "platform/export/exportsetupdialog.h"
-#include "platform/scriptedmessages.h"
 #include "platform/settings.h"
+#include "support/exporttesthelpers.h"
+#include "support/files.h"
+#include "support/scriptedmessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,14 +56,8 @@ bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
     return true;
 }
 
-QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using nm::testing::filesIn;
+using nm::testing::readFile;
 
 // A list window as the food list will use the service: the window, its services, one job per run.
 struct Fixture {

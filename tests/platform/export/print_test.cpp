@@ -1,5 +1,5 @@
-#include "exporttesthelpers.h"
 #include "platform/export/printlayout.h"
+#include "support/exporttesthelpers.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,9 @@
-#include "exporttesthelpers.h"
 #include "platform/export/csvwriter.h"
 #include "platform/export/rtfwriter.h"
 #include "platform/export/spreadsheetwriter.h"
 #include "platform/export/tablewriter.h"
+#include "support/exporttesthelpers.h"
+#include "support/files.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -66,14 +67,8 @@ private:
     qint64 m_room;
 };
 
-QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using nm::testing::filesIn;
+using nm::testing::readFile;
 
 // ---- CSV
 

@@ -4,7 +4,6 @@
 
 #include "platform/helpviewer.h"
 #include "platform/listwindow.h"
-#include "platform/scriptedmessages.h"
 #include "platform/services.h"
 #include "platform/session.h"
 #include "platform/settings.h"
@@ -12,6 +11,7 @@
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 #include "store/view.h"
+#include "support/scriptedmessages.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/seed.h"
 #include "support/windowtest.h"
 
 #include <memory>
@@ -44,35 +45,26 @@ protected:
     // What GROUP.TPS holds, read through a session of its own, in ID order.
     QVector<GroupRow> storedGroups() {
         platform::Session reader(messages, dir.path());
-        store::View view(reader.store(), store::TableId::Group, store::keys::Group::KEYID);
-        QVector<store::ViewRow> rows;
-        EXPECT_TRUE(view.load(rows).ok());
         QVector<GroupRow> out;
-        for (const store::ViewRow& r : rows)
-            out.append({r.primary.integer(store::fields::Group::KEYIDGROUP),
-                        r.primary.text(store::fields::Group::TYPE),
-                        r.primary.text(store::fields::Group::DESCRIPTION)});
+        for (const store::Record& r :
+             storedRecords(reader.store(), store::TableId::Group, store::keys::Group::KEYID))
+            out.append({r.integer(store::fields::Group::KEYIDGROUP), r.text(store::fields::Group::TYPE),
+                        r.text(store::fields::Group::DESCRIPTION)});
         return out;
     }
 
     // Stores a group directly, as another program would have.
     qint32 addGroup(const QString& type, const QString& description) {
         platform::Session writer(messages, dir.path());
-        store::TableManager& table = writer.store().table(store::TableId::Group);
-        EXPECT_TRUE(table.primeAutoInc().ok());
-        table.buffer().setText(store::fields::Group::TYPE, type);
-        table.buffer().setText(store::fields::Group::DESCRIPTION, description);
-        EXPECT_TRUE(writer.store().relation(store::TableId::Group).insert().ok());
-        return table.buffer().integer(store::fields::Group::KEYIDGROUP);
+        return storeGroup(writer.store(), type, description);
     }
 
     void addFood(const QString& name, qint32 groupId) {
         platform::Session writer(messages, dir.path());
-        store::TableManager& table = writer.store().table(store::TableId::Food);
-        EXPECT_TRUE(table.primeAutoInc().ok());
-        table.buffer().setText(store::fields::Food::NAME, name);
-        table.buffer().setInteger(store::fields::Food::KEYIDGROUP, groupId);
-        EXPECT_TRUE(writer.store().relation(store::TableId::Food).insert().ok());
+        FoodRow food;
+        food.name = name;
+        food.groupId = groupId;
+        storeFood(writer.store(), food);
     }
 
     QStringList titles() const { return messages.titles(); }

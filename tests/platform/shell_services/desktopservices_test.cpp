@@ -2,11 +2,11 @@
 #include "platform/browser.h"
 #include "platform/desktop.h"
 #include "platform/dialogunits.h"
-#include "platform/fakeservices.h"
 #include "platform/hyperlink.h"
-#include "platform/scriptedmessages.h"
 #include "platform/textmatcher.h"
 #include "platform/traylink.h"
+#include "support/fakeservices.h"
+#include "support/scriptedmessages.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Help topics, the help window over the program's own pages, and F1/F12 through a window's help link.
-#include "platform/fakeservices.h"
 #include "platform/helpviewer.h"
+#include "support/fakeservices.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>

@@ -3,6 +3,7 @@
 #include "platform/dialogunits.h"
 #include "platform/inidocument.h"
 #include "platform/settings.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -21,15 +22,8 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("timesheet.INI")); }
-    void write(const QByteArray& text) {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray read() const {
-        QFile f(path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void write(const QByteArray& text) { nm::testing::writeFile(path(), text); }
+    QByteArray read() const { return nm::testing::readFile(path()); }
     IniDocument doc() const { return IniDocument::parse(read()); }
     QString entry(const QString& section, const QString& key) const {
         return doc().value(section, key).value_or(QStringLiteral("<none>"));

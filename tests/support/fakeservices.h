@@ -1,10 +1,10 @@
 #pragma once
 // Fakes of the desktop services for tests: they record what the program asked of them.
 
-#include "browser.h"
-#include "desktop.h"
-#include "helpviewer.h"
-#include "traylink.h"
+#include "platform/browser.h"
+#include "platform/desktop.h"
+#include "platform/helpviewer.h"
+#include "platform/traylink.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -18,10 +18,12 @@ QVector<QStringList> awkwardRows() {
          QStringLiteral("}{")},
         {QStringLiteral("Äpfel, Öl & Süß"), QStringLiteral("Ελληνικά"), QStringLiteral("Кириллица"),
          QStringLiteral("日本語 한국어")},
-        {QStringLiteral("🍎 apple 🥦"), QStringLiteral(" * "), QStringLiteral("*"), QStringLiteral("€ 5")},
+        {QStringLiteral("🍎 apple 🥦"), QStringLiteral(" * "), QStringLiteral("*"),
+         QStringLiteral("€ 5")},
         {QStringLiteral("0123"), QStringLiteral("=1+2"), QStringLiteral("12.50"), QStringLiteral("-3")},
         {QString(), QString(), QString(), QString()},
-        {QStringLiteral("two\nlines"), QStringLiteral("a;b"), QStringLiteral("\"\""), QStringLiteral("'quoted'")},
+        {QStringLiteral("two\nlines"), QStringLiteral("a;b"), QStringLiteral("\"\""),
+         QStringLiteral("'quoted'")},
     };
 }
 
@@ -65,7 +67,7 @@ QVector<QStringList> parseCsv(const QByteArray& bytes, bool* ok) {
         }
         if (c == u'"') {
             if (!field.isEmpty() || wasQuoted)
-                good = false;   // a quote inside an unquoted field
+                good = false; // a quote inside an unquoted field
             quoted = true;
             wasQuoted = true;
         } else if (c == u',') {
@@ -80,7 +82,7 @@ QVector<QStringList> parseCsv(const QByteArray& bytes, bool* ok) {
             field.clear();
             wasQuoted = false;
         } else if (c == u'\n' || c == u'\r') {
-            good = false;   // a bare line break outside quotes
+            good = false; // a bare line break outside quotes
             record << field;
             records << record;
             record.clear();
@@ -129,9 +131,10 @@ QByteArray convertWithLibreOffice(const QString& file, const QString& filter, co
     env.insert(QStringLiteral("HOME"), home.path());
     p.setProcessEnvironment(env);
     const QString profile = QUrl::fromLocalFile(home.filePath(QStringLiteral("profile"))).toString();
-    p.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                                        QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
-                                        QStringLiteral("--outdir"), out.path(), file});
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+             QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
+             QStringLiteral("--outdir"), out.path(), file});
     if (!p.waitForStarted(10000) || !p.waitForFinished(240000)) {
         if (error)
             *error = QStringLiteral("LibreOffice did not run: ") + p.errorString();
@@ -150,4 +153,4 @@ QByteArray convertWithLibreOffice(const QString& file, const QString& filter, co
     return f.readAll();
 }
 
-}  // namespace nm::platform::testing
+} // namespace nm::platform::testing

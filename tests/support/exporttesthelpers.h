@@ -29,4 +29,4 @@ bool libreOfficeAvailable();
 // Output of a command, or an empty array when it failed to run.
 QByteArray runTool(const QString& program, const QStringList& args, QString* error = nullptr);
 
-}  // namespace nm::platform::testing
+} // namespace nm::platform::testing
