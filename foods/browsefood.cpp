@@ -273,10 +273,8 @@ void BrowseFood::searchFor(const QString& text) {
     if (text == m_searchText)
         return;
     m_searchText = text;
-    // The search covers only fields of Food and Group, so the view never refuses it.
-    (void)list().setSearch(foodSearch(text));
     showDescription();
-    list().refresh(platform::Highlight::KeepRecordElseFirst);
+    list().search(foodSearch(text));
 }
 
 void BrowseFood::tabChanged(int index) {

@@ -8,6 +8,7 @@
 #include "resize.h"
 #include "settings.h"
 #include "store/relationmanager.h"
+#include "store/search.h"
 #include "store/tablemanager.h"
 #include "updateform.h"
 
@@ -106,7 +107,44 @@ store::Result ListControl::setFilter(const QString& expression) {
 }
 
 store::Result ListControl::setSearch(const store::Search& search) {
-    return m_storeView->setSearch(search);
+    store::Result r = store::search::validate(m_table, search);
+    if (r.ok())
+        m_search = search;
+    return r;
+}
+
+void ListControl::search(const store::Search& search, Highlight how) {
+    // The program's own paths: never refused.
+    (void)setSearch(search);
+    const int position = currentRow();
+    const qint64 identity = position >= 0 ? identityOf(m_model->row(position).record.primary) : -1;
+    if (unchangedSinceLoad())
+        narrow();
+    else
+        load();
+    placeHighlight(how, identity, position);
+    refreshButtons();
+}
+
+bool ListControl::unchangedSinceLoad() {
+    QList<qint64> marks;
+    return m_marksKnown && m_storeView->changeMarks(m_search, marks).ok() && marks == m_loadedMarks;
+}
+
+void ListControl::narrow() {
+    m_loading = true;
+    if (!m_search.active()) {
+        if (m_model->narrowed())
+            m_model->showAll();
+    } else {
+        QSet<qint64> found;
+        const store::Result r = m_storeView->matching(m_search, found);
+        if (!r.ok())
+            reportReadFailure(m_session.store(), r, {m_table});
+        m_model->showOnly(found);
+    }
+    m_loading = false;
+    m_lastRow = -1;
 }
 
 store::Result ListControl::setRelated(std::optional<store::RelatedCondition> condition) {
@@ -199,9 +237,8 @@ qint64 ListControl::identityOf(const Record& record) const {
 int ListControl::findRow(qint64 identity) const {
     if (identity <= 0)
         return -1;
-    const QVector<ListRow>& rows = m_model->rows();
-    for (int i = 0; i < rows.size(); ++i) {
-        if (identityOf(rows.at(i).record.primary) == identity)
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        if (identityOf(m_model->row(i).record.primary) == identity)
             return i;
     }
     return -1;
@@ -209,6 +246,8 @@ int ListControl::findRow(qint64 identity) const {
 
 void ListControl::load() {
     QVector<store::ViewRow> rows;
+    // Marked before reading: a change stored in between shows at the next search as a change.
+    m_marksKnown = m_storeView->changeMarks(m_search, m_loadedMarks).ok();
     const store::Result r = m_storeView->load(rows);
     m_lastRow = -1;
     if (!r.ok()) {
@@ -222,6 +261,8 @@ void ListControl::load() {
     m_loading = true;
     m_model->setRows(rows);
     m_loading = false;
+    if (m_search.active())
+        narrow();
     emit rowsLoaded();
 }
 

@@ -75,7 +75,11 @@ public:
     // Rows whose field equals the value; new records are primed with it. No field clears.
     void setRange(std::optional<store::Field> field, const QVariant& value);
     store::Result setFilter(const QString& expression); // takes effect at the next refresh
-    store::Result setSearch(const store::Search& search); // likewise
+    // The search narrows the rows loaded to those the search index finds; setting it takes effect at
+    // the next refresh, search() at once. While no other session or program has stored anything since
+    // the rows were loaded, a new search reads no rows again: it only asks the index.
+    store::Result setSearch(const store::Search& search);
+    void search(const store::Search& search, Highlight how = Highlight::KeepRecordElseFirst);
     store::Result setRelated(std::optional<store::RelatedCondition> condition);
     void setButtons(const ListButtons& buttons);
     // Plain (None), picking (Select) or view-only (View); fixed while the list is open.
@@ -136,6 +140,8 @@ private:
     qint64 identityOf(const store::Record& record) const;
     int findRow(qint64 identity) const;
     void load();
+    void narrow();
+    bool unchangedSinceLoad();
     void placeHighlight(Highlight how, qint64 identity, int position);
     void onCurrentChanged();
     void loadBuffer(int row);
@@ -159,6 +165,9 @@ private:
     std::optional<store::TableId> m_join;
     std::optional<store::Field> m_rangeField;
     QVariant m_rangeValue;
+    store::Search m_search;
+    QList<qint64> m_loadedMarks; // the files' change marks when the rows were loaded
+    bool m_marksKnown = false;
 
     QVector<SortOrder> m_orders;
     QVector<Locator> m_locators;

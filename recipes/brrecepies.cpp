@@ -185,10 +185,22 @@ void BrRecepies::loadFoodChoices() {
 
 void BrRecepies::narrow() {
     ListControl& l = list();
+    const QString filter = notAvoidExpression(notAvoidMask());
+    const qint32 food = m_food->currentData().toInt();
+    const bool uses = m_foodUse->currentIndex() == 0;
+    const store::Search search = recipeSearch(findBar()->text());
+    if (filter == m_narrowedFilter && food == m_narrowedFood && (food == 0 || uses == m_narrowedUses)) {
+        // Only the text changed: the rows loaded are narrowed again.
+        l.search(search);
+        return;
+    }
+    m_narrowedFilter = filter;
+    m_narrowedFood = food;
+    m_narrowedUses = uses;
     // Fields, links and words of the program's own: the view refuses none of them.
-    (void)l.setSearch(recipeSearch(findBar()->text()));
-    (void)l.setFilter(notAvoidExpression(notAvoidMask()));
-    (void)l.setRelated(foodUseCondition(m_food->currentData().toInt(), m_foodUse->currentIndex() == 0));
+    (void)l.setFilter(filter);
+    (void)l.setRelated(foodUseCondition(food, uses));
+    (void)l.setSearch(search);
     l.refresh(Highlight::KeepRecordElseFirst);
 }
 

@@ -59,6 +59,10 @@ private:
     std::array<QCheckBox*, 4> m_notAvoid{}; // in the list's column order A, B, AB, O
     QComboBox* m_foodUse = nullptr;
     QComboBox* m_food = nullptr;
+    // The narrowing the rows were last read with, apart from the text.
+    QString m_narrowedFilter;
+    qint32 m_narrowedFood = 0;
+    bool m_narrowedUses = true;
 };
 
 // For the main frame: a new, independent recipe list on a session of its own, which it owns and ends

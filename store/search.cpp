@@ -284,31 +284,47 @@ void containsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, 0);
 }
 
+// Builds, for each search path, the rowids of the view's table that the path finds, so that the view reads
+// only those: a narrow search reads a handful of records, not the whole table.
 class Builder {
 public:
     Builder(sqlite3* db, const QString& folded, bool useIndex, QVariantList& params)
         : m_db(db), m_folded(folded), m_useIndex(useIndex), m_params(params) {}
 
-    QString path(TableId table, const QString& alias, const SearchPath& p, int link) {
+    // SELECT of the rowids of `table` whose records the path finds, from its link `link` on.
+    QString found(TableId table, const SearchPath& p, int link) {
         if (link == p.links.size())
-            return match(table, alias, p.fields);
+            return matching(table, p.fields);
         const auto& [from, to] = p.links.at(link);
-        const FieldDef& toField = to.def();
-        const QString nextAlias = QLatin1String("nm_s") + QString::number(++m_aliases);
-        const QString toColumn = nextAlias + QLatin1Char('.') + quoted(toField.column());
-        return alias + QLatin1Char('.') + quoted(from.def().column()) + QLatin1String(" IN (SELECT ") +
-               toColumn + QLatin1String(" FROM ") + sql::tableRef(to.table) + QLatin1String(" AS ") +
-               nextAlias + QLatin1String(" WHERE ") + toColumn +
-               (toField.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0")) +
-               QLatin1String(" AND ") + path(to.table, nextAlias, p, link + 1) + QLatin1Char(')');
+        const QString here = alias();
+        const QString next = alias();
+        const QString fromColumn = here + QLatin1Char('.') + quoted(from.def().column());
+        const QString toColumn = next + QLatin1Char('.') + quoted(to.def().column());
+        // Spelled out so that the keys on the link fields, which leave blank and zero out, can serve.
+        return QLatin1String("SELECT ") + here + QLatin1String(".rowid FROM ") + sql::tableRef(table) +
+               QLatin1String(" AS ") + here + QLatin1String(" WHERE ") + fromColumn + notBlank(from) +
+               QLatin1String(" AND ") + fromColumn + QLatin1String(" IN (SELECT ") + toColumn +
+               QLatin1String(" FROM ") + sql::tableRef(to.table) + QLatin1String(" AS ") + next +
+               QLatin1String(" WHERE ") + toColumn + notBlank(to) + QLatin1String(" AND ") + next +
+               QLatin1String(".rowid IN (") + found(to.table, p, link + 1) + QLatin1String("))");
     }
 
 private:
-    QString match(TableId table, const QString& alias, const QList<Field>& fields) {
+    static QLatin1String notBlank(Field f) {
+        return f.def().isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0");
+    }
+
+    QString alias() { return QLatin1String("nm_s") + QString::number(++m_aliases); }
+
+    // The rowids of `table` whose fields contain the text.
+    QString matching(TableId table, const QList<Field>& fields) {
+        const QString t = alias();
         QStringList own;
         for (const QString& c : columnsOf(fields))
-            own << alias + QLatin1Char('.') + c;
-        const QString direct =
+            own << t + QLatin1Char('.') + c;
+        const QString direct = QLatin1String("SELECT ") + t + QLatin1String(".rowid FROM ") +
+                               sql::tableRef(table) + QLatin1String(" AS ") + t + QLatin1String(" WHERE ");
+        const QString compared =
             QLatin1String("nm_search_contains(?, ") + own.join(QLatin1String(", ")) + QLatin1Char(')');
         const QList<Field> indexed = searchIndexFields(table);
         bool covered = m_useIndex;
@@ -316,15 +332,15 @@ private:
             covered = covered && indexed.contains(f);
         if (!covered || !isReady(table)) {
             m_params << m_folded;
-            return direct;
+            return direct + compared;
         }
         const Names n = namesOf(table);
         const QStringList cols = columnsOf(fields);
         const QString pending = QLatin1String("SELECT id FROM ") + ref(table, n.pending);
-        QString found;
+        QString inIndex;
         if (m_folded.toUcs4().size() >= kIndexedLength) {
-            found = QLatin1String("SELECT rowid FROM ") + ref(table, n.index) + QLatin1String(" WHERE ") +
-                    quoted(n.index) + QLatin1String(" MATCH ?");
+            inIndex = QLatin1String("SELECT rowid FROM ") + ref(table, n.index) + QLatin1String(" WHERE ") +
+                      quoted(n.index) + QLatin1String(" MATCH ? AND rowid");
             QString phrase = m_folded;
             phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
             m_params << QLatin1Char('{') + cols.join(QLatin1Char(' ')) + QLatin1String("} : \"") + phrase +
@@ -335,15 +351,13 @@ private:
                 any << QLatin1String("instr(") + c + QLatin1String(", ?) > 0");
                 m_params << m_folded;
             }
-            found = QLatin1String("SELECT id FROM ") + ref(table, n.text) + QLatin1String(" WHERE ") +
-                    any.join(QLatin1String(" OR "));
+            inIndex = QLatin1String("SELECT id FROM ") + ref(table, n.text) + QLatin1String(" WHERE (") +
+                      any.join(QLatin1String(" OR ")) + QLatin1String(") AND id");
         }
         m_params << m_folded;
         // Records changed since they were folded are compared as they are now.
-        const QString row = alias + QLatin1String(".rowid");
-        return QLatin1String("((") + row + QLatin1String(" IN (") + found + QLatin1String(") AND ") + row +
-               QLatin1String(" NOT IN (") + pending + QLatin1String(")) OR (") + row +
-               QLatin1String(" IN (") + pending + QLatin1String(") AND ") + direct + QLatin1String("))");
+        return inIndex + QLatin1String(" NOT IN (") + pending + QLatin1String(") UNION ALL ") + direct + t +
+               QLatin1String(".rowid IN (") + pending + QLatin1String(") AND ") + compared;
     }
 
     bool isReady(TableId table) {
@@ -441,22 +455,35 @@ Result validate(TableId table, const Search& search) {
     return Result::success();
 }
 
+Result found(sqlite3* db, TableId table, const Search& search, bool useIndex, QString& sqlText,
+             QVariantList& params) {
+    sqlText.clear();
+    params.clear();
+    Result r = validate(table, search);
+    if (!r.ok())
+        return r;
+    if (search.paths.isEmpty())
+        return Result::failure(ErrorCode::BadExpression, QStringLiteral("a search without paths"));
+    const QString folded = foldForSearch(search.text);
+    Builder builder(db, folded, useIndex, params);
+    QStringList sets;
+    for (const SearchPath& p : search.paths)
+        sets << builder.found(table, p, 0);
+    sqlText = sets.join(QLatin1String(" UNION ALL "));
+    return Result::success();
+}
+
 Result condition(sqlite3* db, TableId table, const QString& alias, const Search& search, bool useIndex,
                  QString& sqlText, QVariantList& params) {
     sqlText.clear();
     params.clear();
     if (!search.active() || search.paths.isEmpty())
         return Result::success();
-    Result r = validate(table, search);
-    if (!r.ok())
-        return r;
-    const QString folded = foldForSearch(search.text);
-    Builder builder(db, folded, useIndex, params);
-    QStringList terms;
-    for (const SearchPath& p : search.paths)
-        terms << builder.path(table, alias, p, 0);
-    sqlText = QLatin1Char('(') + terms.join(QLatin1String(" OR ")) + QLatin1Char(')');
-    return Result::success();
+    QString sets;
+    Result r = found(db, table, search, useIndex, sets, params);
+    if (r.ok())
+        sqlText = alias + QLatin1String(".rowid IN (") + sets + QLatin1Char(')');
+    return r;
 }
 
 } // namespace search

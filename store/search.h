@@ -68,6 +68,11 @@ Result ensure(DataStore& store, TableId id);
 // returned only when that undoing failed too, and the transaction must not be committed.
 Result catchUp(sqlite3* db, TableId id);
 
+// A SELECT of the rowids of `table` whose records the search finds, with its values in order. Without
+// `useIndex`, or where a table has no ready index, every record is compared directly.
+Result found(sqlite3* db, TableId table, const Search& search, bool useIndex, QString& sql,
+             QVariantList& params);
+
 // The SQL condition on the view's rows (table `table` under `alias`) for a search, with its values in
 // order. Without `useIndex`, or where a table has no ready index, every record is compared directly.
 Result condition(sqlite3* db, TableId table, const QString& alias, const Search& search, bool useIndex,

@@ -59,29 +59,86 @@ Result View::setRelated(std::optional<RelatedCondition> condition) {
     return Result::success();
 }
 
-Result View::load(QVector<ViewRow>& rows) {
-    rows.clear();
+QList<TableId> View::tablesRead(const Search& search) const {
     QList<TableId> used{m_table};
     if (m_join)
         used << *m_join;
     if (m_related)
         used << m_related->link.table;
-    if (m_search.active()) {
-        for (const SearchPath& p : m_search.paths) {
-            for (const auto& link : p.links)
-                used << link.second.table;
+    if (search.active()) {
+        for (const SearchPath& p : search.paths) {
+            for (const auto& link : p.links) {
+                if (!used.contains(link.second.table))
+                    used << link.second.table;
+            }
         }
     }
-    for (TableId id : used) {
+    return used;
+}
+
+Result View::openTables(const Search& search) {
+    for (TableId id : tablesRead(search)) {
         Result r = m_store.table(id).open();
         if (!r.ok())
             return r;
     }
-    Result r = read(rows, true);
+    return Result::success();
+}
+
+Result View::load(QVector<ViewRow>& rows) {
+    rows.clear();
+    Result r = openTables(m_search);
+    if (!r.ok())
+        return r;
+    r = read(rows, true);
     // A search index that cannot be read does not keep the rows from being found: they are compared
     // one by one instead.
     if (!r.ok() && m_search.active())
         r = read(rows, false);
+    return r;
+}
+
+Result View::matching(const Search& search, QSet<qint64>& rowIds) {
+    rowIds.clear();
+    Result r = openTables(search);
+    if (!r.ok() || !search.active())
+        return r;
+    sqlite3* db = m_store.connection();
+    for (bool useIndex : {true, false}) {
+        QString text;
+        QVariantList params;
+        r = search::found(db, m_table, search, useIndex, text, params);
+        if (!r.ok())
+            return r;
+        sql::Statement st(db, text);
+        if (!st.ok()) {
+            r = sql::failure(db, st.prepareCode());
+            continue;
+        }
+        st.bindAll(params);
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW)
+            rowIds.insert(st.int64(0));
+        if (rc == SQLITE_DONE)
+            return Result::success();
+        rowIds.clear();
+        r = sql::failure(db, rc);
+    }
+    return r;
+}
+
+Result View::changeMarks(const Search& search, QList<qint64>& marks) {
+    marks.clear();
+    Result r = openTables(search);
+    sqlite3* db = m_store.connection();
+    for (TableId id : tablesRead(search)) {
+        if (!r.ok())
+            break;
+        QVariant mark;
+        r = sql::scalar(db, QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".data_version"),
+                        mark);
+        marks << mark.toLongLong();
+    }
     return r;
 }
 

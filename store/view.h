@@ -8,6 +8,7 @@
 #include "search.h"
 
 #include <optional>
+#include <QSet>
 #include <QVector>
 
 namespace nm::store {
@@ -52,8 +53,16 @@ public:
     // Every row, in key order; records whose key fields are all blank or zero are left out.
     Result load(QVector<ViewRow>& rows);
 
+    // The rowids of the view's table whose records the search finds, whatever the view's own conditions.
+    Result matching(const Search& search, QSet<qint64>& rowIds);
+    // Marks of the files the view and the search read, as they stand: they differ later once another
+    // session or program has stored anything in them.
+    Result changeMarks(const Search& search, QList<qint64>& marks);
+
 private:
     Result read(QVector<ViewRow>& rows, bool useIndex);
+    QList<TableId> tablesRead(const Search& search) const;
+    Result openTables(const Search& search);
     struct Compiled;
     DataStore& m_store;
     TableId m_table;

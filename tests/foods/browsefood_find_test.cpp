@@ -194,3 +194,24 @@ TEST_F(FindFoodTest, TheBarFollowsTheListWhenTheWindowIsResized) {
     QTest::keyClick(field(*w), Qt::Key_Escape);
     EXPECT_EQ(view->geometry(), list0.adjusted(0, 0, 0, 80));
 }
+
+TEST_F(FindFoodTest, WhatAnotherSessionStoredShowsAtTheNextKeystroke) {
+    auto w = openList();
+    w->showFind();
+    QTest::keyClicks(field(*w), QStringLiteral("cr"));
+    ASSERT_EQ(names(*w), words({"Butter", "Crème fraîche"}));
+
+    // Another list, or another copy of the program, renames a food and adds one meanwhile.
+    {
+        platform::Session other(messages, dir.path());
+        store::TableManager& food = other.store().table(store::TableId::Food);
+        ASSERT_TRUE(food.fetch(store::keys::Food::KEYNAME, {QStringLiteral("Apple")}).ok());
+        food.buffer().setText(store::fields::Food::NAME, QStringLiteral("Crab apple"));
+        ASSERT_TRUE(other.store().relation(store::TableId::Food).update().ok());
+    }
+    storeFood({QStringLiteral("Cranberry"), 4, 4, 4, 4, 0, QString(), QString()});
+    QTest::keyClicks(field(*w), QStringLiteral("a"));
+    EXPECT_EQ(names(*w), words({"Crab apple", "Cranberry"}));
+    QTest::keyClick(field(*w), Qt::Key_Escape);
+    EXPECT_EQ(names(*w), words({"Butter", "Café", "Crab apple", "Cranberry", "Crème fraîche", "豆腐"}));
+}
