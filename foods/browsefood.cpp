@@ -4,12 +4,13 @@
 #include "foodrows.h"
 #include "foodview.h"
 #include "mntfood.h"
-#include "statustip.h"
 #include "textinsert.h"
 
 #include "platform/dialogunits.h"
 #include "platform/findbar.h"
+#include "platform/formbuilder.h"
 #include "platform/resize.h"
+#include "platform/statustip.h"
 #include "platform/updateform.h"
 #include "resources/resourcepaths.h"
 #include "store/tables.h"
@@ -27,10 +28,12 @@
 namespace nm::foods {
 
 using platform::colourFromValue;
+using platform::FormBuilder;
 using platform::HPos;
 using platform::HSize;
 using platform::ListCell;
 using platform::ListColumn;
+using platform::StatusTipOnFocus;
 using platform::VPos;
 using platform::VSize;
 namespace fields = store::fields;
@@ -45,12 +48,6 @@ const QString kOrStatus =
     QStringLiteral("Do not select OR if you only want to see foods that have selected effect in both lists");
 const QString kOrTip =
     QStringLiteral("Do not select OR if you only want to see foods\nthat have selected effect in both lists");
-
-template <class W> W* make(QWidget* parent, const QString& name) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
 
 } // namespace
 
@@ -84,94 +81,95 @@ void BrowseFood::buildControls() {
     setMinimumSize(minimum);
     resize(minimum);
 
-    auto place = [&du](QWidget* w, int x, int y, int width = -1, int height = -1) {
-        if (width < 0 || height < 0) {
-            w->adjustSize();
-            w->move(du.x(x), du.y(y));
-        } else {
-            w->setGeometry(du.rect(x, y, width, height));
-        }
-    };
-    auto box = [&](const QString& name, const QString& text, int x, int y, int w = -1, int h = -1) {
-        auto* b = make<QCheckBox>(this, name);
-        b->setText(text);
-        place(b, x, y, w, h);
-        return b;
-    };
-    auto button = [&](const QString& name, const QString& text, int x, int y, int w, int h) {
-        auto* b = make<QPushButton>(this, name);
-        b->setText(text);
-        b->setAutoDefault(false);
-        place(b, x, y, w, h);
-        return b;
-    };
+    const FormBuilder form(this, du);
 
     // The sheet lies under the list; both tabs show the same list.
-    m_sheet = make<QTabWidget>(this, QStringLiteral("SHEET1"));
-    m_sheet->addTab(make<QWidget>(nullptr, QStringLiteral("TAB1")), QStringLiteral("By Food Name"));
-    m_sheet->addTab(make<QWidget>(nullptr, QStringLiteral("TAB2")), QStringLiteral("By Food Group"));
-    place(m_sheet, 8, 50, 493, 146);
+    m_sheet = form.make<QTabWidget>(QStringLiteral("SHEET1"));
+    m_sheet->addTab(FormBuilder::make<QWidget>(nullptr, QStringLiteral("TAB1")),
+                    QStringLiteral("By Food Name"));
+    m_sheet->addTab(FormBuilder::make<QWidget>(nullptr, QStringLiteral("TAB2")),
+                    QStringLiteral("By Food Group"));
+    form.place(m_sheet, 8, 50, 493, 146);
 
-    m_groupFilter = make<QGroupBox>(this, QStringLiteral("GROUPFILTER"));
-    m_groupFilter->setTitle(QStringLiteral("Tick boxes to create filter"));
-    place(m_groupFilter, 8, 4, 141, 30);
-    m_groupBlood = make<QGroupBox>(this, QStringLiteral("GROUPBLOOD"));
-    m_groupBlood->setTitle(QStringLiteral("Select Blood Type(s)"));
-    place(m_groupBlood, 192, 32, 309, 27);
-    m_groupNotes = make<QGroupBox>(this, QStringLiteral("GROUPNOTES"));
-    m_groupNotes->setTitle(QStringLiteral("Notes"));
-    place(m_groupNotes, 8, 202, 492, 69);
+    m_groupFilter = form.group(QStringLiteral("GROUPFILTER"), QStringLiteral("Tick boxes to create filter"),
+                               8, 4, 141, 30);
+    m_groupBlood =
+        form.group(QStringLiteral("GROUPBLOOD"), QStringLiteral("Select Blood Type(s)"), 192, 32, 309, 27);
+    m_groupNotes = form.group(QStringLiteral("GROUPNOTES"), QStringLiteral("Notes"), 8, 202, 492, 69);
 
-    m_listView = make<QTableView>(this, QStringLiteral("LIST"));
+    m_listView = form.make<QTableView>(QStringLiteral("LIST"));
     m_listView->setTextElideMode(Qt::ElideNone); // a narrow column cuts its text, as the list always has
-    place(m_listView, 16, 68, 477, 120);
+    form.place(m_listView, 16, 68, 477, 120);
     StatusTipOnFocus::install(m_listView, QStringLiteral("Browsing Records"));
 
-    m_fbenefit = box(QStringLiteral("LOC:FBENEFIT"), QStringLiteral("Benefit"), 14, 20);
-    m_fneutral = box(QStringLiteral("LOC:FNEUTRAL"), QStringLiteral("Neutral"), 60, 20);
-    m_favoid = box(QStringLiteral("LOC:FAVOID"), QStringLiteral("Avoid"), 104, 20);
+    // Mnemonics only where a letter of the text is free: the buttons keep A, C, D and S, the frame's
+    // menus F, R, W, H and E; "A", "AB" and "Close" have no letter left.
+    m_fbenefit = form.check(QStringLiteral("LOC:FBENEFIT"), QStringLiteral("Benef&it"), 14, 20);
+    m_fneutral = form.check(QStringLiteral("LOC:FNEUTRAL"), QStringLiteral("&Neutral"), 60, 20);
+    m_favoid = form.check(QStringLiteral("LOC:FAVOID"), QStringLiteral("A&void"), 104, 20);
     m_clearFilter =
-        button(QStringLiteral("BUTTONCLEARFILTER"), QStringLiteral("Clear filter"), 450, 18, 50, 14);
-    m_fa = box(QStringLiteral("LOC:FA"), QStringLiteral("A"), 204, 44);
-    m_fb = box(QStringLiteral("LOC:FB"), QStringLiteral("B"), 256, 44);
-    m_fab = box(QStringLiteral("LOC:FAB"), QStringLiteral("AB"), 306, 44);
-    m_fo = box(QStringLiteral("LOC:FO"), QStringLiteral("O"), 358, 44);
-    m_or = box(QStringLiteral("LOC:OR"), QStringLiteral("OR (not AND)"), 434, 44, 57, 10);
+        form.button(QStringLiteral("BUTTONCLEARFILTER"), QStringLiteral("C&lear filter"), 450, 18, 50, 14);
+    m_fa = form.check(QStringLiteral("LOC:FA"), QStringLiteral("A"), 204, 44);
+    m_fb = form.check(QStringLiteral("LOC:FB"), QStringLiteral("&B"), 256, 44);
+    m_fab = form.check(QStringLiteral("LOC:FAB"), QStringLiteral("AB"), 306, 44);
+    m_fo = form.check(QStringLiteral("LOC:FO"), QStringLiteral("&O"), 358, 44);
+    m_or = form.check(QStringLiteral("LOC:OR"), QStringLiteral("OR (no&t AND)"), 434, 44, 57, 10);
     m_or->setToolTip(kOrTip);
     StatusTipOnFocus::install(m_or, kOrStatus);
 
     QFont bold = font();
     bold.setBold(true);
-    m_filteredBy = make<QLabel>(this, QStringLiteral("LOC:FILTEREDBY"));
+    m_filteredBy = form.make<QLabel>(QStringLiteral("LOC:FILTEREDBY"));
     m_filteredBy->setFont(bold);
     m_filteredBy->setStyleSheet(QStringLiteral("color: #0000FF;"));
-    place(m_filteredBy, 216, 4, 284, 10);
-    m_stringSearch = make<QLabel>(this, QStringLiteral("STRINGSEARCH"));
-    m_stringSearch->setText(QStringLiteral("Search:"));
-    place(m_stringSearch, 342, 20);
-    m_search = make<QLabel>(this, QStringLiteral("LOC:SEARCH"));
+    form.place(m_filteredBy, 216, 4, 284, 10);
+    m_stringSearch = form.label(QStringLiteral("STRINGSEARCH"), QStringLiteral("Search:"), 342, 20);
+    m_search = form.make<QLabel>(QStringLiteral("LOC:SEARCH"));
     m_search->setFont(bold);
     m_search->setStyleSheet(QStringLiteral("color: #FF0000;"));
-    place(m_search, 372, 20, 65, 10);
+    form.place(m_search, 372, 20, 65, 10);
 
-    m_notes = make<QPlainTextEdit>(this, fields::Food::NOTES.name());
-    place(m_notes, 18, 212, 476, 53);
+    m_notes = form.make<QPlainTextEdit>(fields::Food::NOTES.name());
+    // The list never stores the notes; a box that took typing would lose it without a word.
+    m_notes->setReadOnly(true);
+    form.place(m_notes, 18, 212, 476, 53);
 
-    m_insert = button(QStringLiteral("INSERT"), QStringLiteral("&Add"), 7, 278, 50, 14);
-    m_change = button(QStringLiteral("CHANGE"), QStringLiteral("&Change"), 62, 278, 50, 14);
-    m_delete = button(QStringLiteral("DELETE"), QStringLiteral("&Delete"), 117, 278, 50, 14);
-    m_select = button(QStringLiteral("SELECT"), QStringLiteral("&Select"), 172, 278, 50, 14);
-    m_close = button(QStringLiteral("CLOSE"), QStringLiteral("Close"), 227, 278, 50, 14);
-    m_export = button(QStringLiteral("EXPORT"), QStringLiteral("Print or Export List"), 318, 278, 80, 14);
-    m_change->setDefault(true);
+    m_buttons = form.listButtons({{QStringLiteral("&Add"), 7, 278},
+                                  {QStringLiteral("&Change"), 62, 278},
+                                  {QStringLiteral("&Delete"), 117, 278},
+                                  {QStringLiteral("&Select"), 172, 278},
+                                  {QStringLiteral("Close"), 227, 278}});
+    m_export =
+        form.button(QStringLiteral("EXPORT"), QStringLiteral("&Print or Export List"), 318, 278, 80, 14);
+    m_buttons.change->setDefault(true);
 
     // The list lies over the sheet.
     m_listView->raise();
 
-    QWidget* order[] = {m_listView,   m_groupFilter,  m_fbenefit, m_fneutral, m_favoid,     m_clearFilter,
-                        m_groupBlood, m_fa,           m_fb,       m_fab,      m_fo,         m_or,
-                        m_filteredBy, m_stringSearch, m_search,   m_sheet,    m_groupNotes, m_notes,
-                        m_insert,     m_change,       m_delete,   m_select,   m_close,      m_export};
+    QWidget* order[] = {m_listView,
+                        m_groupFilter,
+                        m_fbenefit,
+                        m_fneutral,
+                        m_favoid,
+                        m_clearFilter,
+                        m_groupBlood,
+                        m_fa,
+                        m_fb,
+                        m_fab,
+                        m_fo,
+                        m_or,
+                        m_filteredBy,
+                        m_stringSearch,
+                        m_search,
+                        m_sheet,
+                        m_groupNotes,
+                        m_notes,
+                        m_buttons.insert,
+                        m_buttons.change,
+                        m_buttons.remove,
+                        m_buttons.select,
+                        m_buttons.close,
+                        m_export};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -183,8 +181,7 @@ void BrowseFood::buildControls() {
 }
 
 void BrowseFood::setUpListControl() {
-    platform::ListControl& l =
-        setUpList(store::TableId::Food, m_listView, {m_insert, m_change, m_delete, m_select, m_close});
+    platform::ListControl& l = setUpList(store::TableId::Food, m_listView, m_buttons);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     QVector<ListColumn> columns;
@@ -203,7 +200,7 @@ void BrowseFood::setUpListControl() {
     l.setLocatorDisplay(m_search);
     l.setHighlightColours(colourFromValue(kBlack), colourFromValue(kSilver));
     l.setRowHeightDu(9);
-    l.setDefaultButton(m_change);
+    l.setDefaultButton(m_buttons.change);
     l.setUpdateProcedure(platform::UpdateForm::procedure<MntFood>(services()));
     connect(&l, &platform::ListControl::highlightChanged, this, &BrowseFood::showNotes);
 }
@@ -214,7 +211,8 @@ void BrowseFood::setUpResizing() {
         rules.add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepTop, VSize::Grow});
     for (QWidget* w : {static_cast<QWidget*>(m_groupNotes), static_cast<QWidget*>(m_notes)})
         rules.add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
-    for (QWidget* w : {m_insert, m_change, m_delete, m_select, m_close, m_export})
+    for (QWidget* w :
+         {m_buttons.insert, m_buttons.change, m_buttons.remove, m_buttons.select, m_buttons.close, m_export})
         rules.add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
     for (QWidget* w :
          {static_cast<QWidget*>(m_filteredBy), static_cast<QWidget*>(m_groupBlood),
@@ -241,13 +239,16 @@ int BrowseFood::tickedMask() const {
 }
 
 void BrowseFood::buildFilter() {
+    m_cleared = false;
     applyFilter();
     list().refresh();
 }
 
 void BrowseFood::applyFilter() {
     const FoodFilter f = buildFoodFilter(filterBoxes());
-    m_filterDescription = f.description;
+    // After "Clear filter" the boxes build "No Filter," with its comma; until a box is ticked again the
+    // filter stays the cleared one, whose description has none.
+    m_filterDescription = m_cleared ? clearedFilterDescription() : f.description;
     m_expression = f.expression;
     // The builder writes only field names the view knows, so the view never refuses it.
     (void)list().setFilter(m_expression);
@@ -262,6 +263,7 @@ void BrowseFood::showDescription() {
 void BrowseFood::clearFilter() {
     for (QCheckBox* b : {m_fa, m_fb, m_fab, m_fo, m_fbenefit, m_fneutral, m_favoid, m_or})
         b->setChecked(false);
+    m_cleared = true;
     m_filterDescription = clearedFilterDescription();
     m_expression.clear();
     showDescription();

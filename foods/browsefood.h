@@ -7,9 +7,9 @@
 
 #include "platform/listwindow.h"
 
-#include <QIcon>
 #include <array>
 #include <memory>
+#include <QIcon>
 #include <utility>
 
 class QCheckBox;
@@ -25,7 +25,8 @@ namespace nm::foods {
 class BrowseFood : public platform::ListWindow {
     Q_OBJECT
 public:
-    BrowseFood(platform::Services& services, std::unique_ptr<platform::Session> session, QWidget* parent = nullptr);
+    BrowseFood(platform::Services& services, std::unique_ptr<platform::Session> session,
+               QWidget* parent = nullptr);
     ~BrowseFood() override;
 
     static QString procedure() { return QStringLiteral("BrowseFood"); }
@@ -82,20 +83,18 @@ private:
     QTabWidget* m_sheet = nullptr;
     QGroupBox* m_groupNotes = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QPushButton* m_insert = nullptr;
-    QPushButton* m_change = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_select = nullptr;
-    QPushButton* m_close = nullptr;
+    platform::ListButtons m_buttons;
     QPushButton* m_export = nullptr;
 
-    std::array<QIcon, 4> m_icons;   // by icon number; 0 stays null
+    std::array<QIcon, 4> m_icons; // by icon number; 0 stays null
     // Tick and description cells by blood type and rating code, for the ticked boxes m_cellsMask.
     static constexpr int kCachedRatings = 8;
     mutable int m_cellsMask = -1;
-    mutable std::array<std::array<std::pair<platform::ListCell, platform::ListCell>, kCachedRatings>, 4> m_cells;
+    mutable std::array<std::array<std::pair<platform::ListCell, platform::ListCell>, kCachedRatings>, 4>
+        m_cells;
     QString m_filterDescription; // the boxes' part of the description
     QString m_description;
+    bool m_cleared = false; // "Clear filter" was the last change of the filter
     QString m_expression;
     QString m_searchText;
 };
@@ -103,4 +102,4 @@ private:
 // For the main frame: a new, independent food list on its own session.
 QWidget* createBrowseFood(platform::Services& services, std::unique_ptr<platform::Session> session);
 
-}  // namespace nm::foods
+} // namespace nm::foods

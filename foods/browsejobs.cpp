@@ -2,7 +2,9 @@
 
 #include "mntjobs.h"
 #include "platform/dialogunits.h"
+#include "platform/formbuilder.h"
 #include "platform/resize.h"
+#include "platform/statustip.h"
 #include "platform/updateform.h"
 
 #include <QGroupBox>
@@ -20,12 +22,7 @@ BrowseJobs::BrowseJobs(Services& services, std::unique_ptr<Session> session, QWi
     setWindowTitle(QStringLiteral("Browse Food Groups"));
     const DialogUnits du(font());
 
-    auto button = [this, &du](const QString& name, const QString& text, QRect r) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setGeometry(du.rect(r.x(), r.y(), r.width(), r.height()));
-        return b;
-    };
+    const FormBuilder form(this, du);
 
     m_group = new QGroupBox(this);
     m_group->setObjectName(QStringLiteral("GROUPMAIN"));
@@ -33,20 +30,19 @@ BrowseJobs::BrowseJobs(Services& services, std::unique_ptr<Session> session, QWi
 
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("LIST"));
-    m_list->setStatusTip(QStringLiteral("Browsing Records"));
+    StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
     m_list->setGeometry(du.rect(16, 18, 351, 220));
 
-    m_insert = button(QStringLiteral("INSERT"), QStringLiteral("&Insert"), {14, 246, 50, 14});
-    m_change = button(QStringLiteral("CHANGE"), QStringLiteral("&Change"), {70, 246, 50, 14});
-    m_delete = button(QStringLiteral("DELETE"), QStringLiteral("&Delete"), {126, 246, 50, 14});
-    m_select = button(QStringLiteral("SELECT"), QStringLiteral("&Select"), {182, 246, 50, 14});
-    m_close = button(QStringLiteral("CLOSE"), QStringLiteral("Close"), {7, 270, 50, 14});
-    m_change->setDefault(true);
+    m_buttons = form.listButtons({{QStringLiteral("&Insert"), 14, 246},
+                                  {QStringLiteral("&Change"), 70, 246},
+                                  {QStringLiteral("&Delete"), 126, 246},
+                                  {QStringLiteral("&Select"), 182, 246},
+                                  {QStringLiteral("Close"), 7, 270}});
+    m_buttons.change->setDefault(true);
 
     resize(du.size(381, 288));
 
-    ListControl& list =
-        setUpList(store::TableId::Group, m_list, {m_insert, m_change, m_delete, m_select, m_close});
+    ListControl& list = setUpList(store::TableId::Group, m_list, m_buttons);
     ListColumn group{QStringLiteral("Group"), fields::Group::TYPE, 80, 20};
     ListColumn description{QStringLiteral("Description"), fields::Group::DESCRIPTION, 200, 50};
     list.setColumns({group, description});
@@ -56,9 +52,9 @@ BrowseJobs::BrowseJobs(Services& services, std::unique_ptr<Session> session, QWi
     ResizeRules& rules = resizeRules();
     rules.add({m_group, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
     rules.add({m_list, m_group, HPos::KeepLeft, HSize::Proportional, VPos::KeepTop, VSize::Grow});
-    for (QPushButton* b : {m_insert, m_change, m_delete, m_select})
+    for (QPushButton* b : {m_buttons.insert, m_buttons.change, m_buttons.remove, m_buttons.select})
         rules.add({b, m_group, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
-    rules.add({m_close, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
+    rules.add({m_buttons.close, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
     setMinimumSize(du.size(388, 329));
 
     list.refresh(Highlight::First);

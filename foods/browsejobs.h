@@ -16,20 +16,16 @@ public:
     BrowseJobs(platform::Services& services, std::unique_ptr<platform::Session> session, QWidget* parent = nullptr);
 
     QTableView* listView() const { return m_list; }
-    QPushButton* insertButton() const { return m_insert; }
-    QPushButton* changeButton() const { return m_change; }
-    QPushButton* deleteButton() const { return m_delete; }
-    QPushButton* selectButton() const { return m_select; }
-    QPushButton* closeButton() const { return m_close; }
+    QPushButton* insertButton() const { return m_buttons.insert; }
+    QPushButton* changeButton() const { return m_buttons.change; }
+    QPushButton* deleteButton() const { return m_buttons.remove; }
+    QPushButton* selectButton() const { return m_buttons.select; }
+    QPushButton* closeButton() const { return m_buttons.close; }
 
 private:
     QGroupBox* m_group = nullptr;
     QTableView* m_list = nullptr;
-    QPushButton* m_insert = nullptr;
-    QPushButton* m_change = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_select = nullptr;
-    QPushButton* m_close = nullptr;
+    platform::ListButtons m_buttons;
 };
 
 // For the main frame: the list window on a session of its own, which it owns and ends when it closes.

@@ -145,6 +145,7 @@ void FoodExport::run(ExportKind kind) {
     platform::ExportServices jobServices;
     jobServices.texts = services.exportTexts ? services.exportTexts : &standardExportTexts();
     jobServices.messages = services.messages;
+    jobServices.printer = services.printer;
 
     JobSettings* settings = services.settings ? new JobSettings(*services.settings, &m_window) : nullptr;
     if (settings)

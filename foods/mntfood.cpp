@@ -1,9 +1,9 @@
 #include "mntfood.h"
 
-#include "statustip.h"
-
 #include "platform/dialogunits.h"
+#include "platform/formbuilder.h"
 #include "platform/listmodel.h"
+#include "platform/statustip.h"
 #include "resources/resourcepaths.h"
 #include "store/ratings.h"
 #include "store/tablemanager.h"
@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,10 +20,10 @@
 #include <QRadioButton>
 #include <QTextCursor>
 
-#include <algorithm>
-
 namespace nm::foods {
 
+using platform::FormBuilder;
+using platform::StatusTipOnFocus;
 using store::Record;
 using store::TableId;
 namespace fields = store::fields;
@@ -42,16 +41,6 @@ const char* const kRadioSuffix[4] = {":BENIFIT", ":NEUTRAL", ":AVOID", ":NA"};
 const char* const kRadioText[4] = {"Benefit", "Neutral", "Avoid", "N/A"};
 constexpr int kRadioY[4] = {69, 84, 98, 112};
 
-template <class W> W* make(QWidget* parent, const QString& name) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-bool isDittoKey(const QKeyEvent* key) {
-    return key->key() == Qt::Key_H && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
-
 } // namespace
 
 MntFood::MntFood(platform::Services& services, platform::Session& session, QWidget* caller)
@@ -62,18 +51,8 @@ MntFood::MntFood(platform::Services& services, platform::Session& session, QWidg
     setHelpTopic(helpTopic());
 
     bindText(m_name, fields::Food::NAME, true);
-    for (const RatingGroup& g : m_ratings) {
-        const RatingGroup* group = &g;
-        bind(
-            g.box, g.field, [group](const Record& r) { showRating(*group, r.integer(group->field)); },
-            [group](Record& r) {
-                // No radio chosen (a code no button stands for): the stored code stays.
-                const int id = group->buttons->checkedId();
-                if (id >= 0)
-                    r.setInteger(group->field, id);
-            },
-            true);
-    }
+    for (const RatingGroup& g : m_ratings)
+        bindOptions(g.box, g.buttons, g.field, true);
     bind(
         m_notes, kNotes, [this](const Record& r) { m_notes->setPlainText(notesForDisplay(r.text(kNotes))); },
         [this](Record& r) { r.setText(kNotes, notesFromDisplay(m_notes->toPlainText())); }, true);
@@ -86,41 +65,23 @@ void MntFood::buildControls() {
     setWindowTitle(QStringLiteral("Update Food Item..."));
     resize(du.size(503, 299));
 
-    auto place = [&du](QWidget* w, int x, int y, int width = -1, int height = -1) {
-        if (width < 0 || height < 0) {
-            w->adjustSize();
-            w->move(du.x(x), du.y(y));
-        } else {
-            w->setGeometry(du.rect(x, y, width, height));
-        }
-    };
-    auto button = [&](QWidget* parent, const QString& name, const QString& text, int x, int y) {
-        auto* b = make<QPushButton>(parent, name);
-        b->setText(text);
-        b->setAutoDefault(false);
-        place(b, x, y, 50, 14);
-        return b;
-    };
+    const FormBuilder form(this, du);
 
     QList<QWidget*> order;
-    m_groupMain = make<QGroupBox>(this, QStringLiteral("GROUPMAIN"));
-    place(m_groupMain, 7, 4, 488, 266);
+    m_groupMain = form.group(QStringLiteral("GROUPMAIN"), QString(), 7, 4, 488, 266);
     order << m_groupMain;
 
-    auto* namePrompt = make<QLabel>(this, fields::Food::NAME.name() + QLatin1String(":PROMPT"));
-    namePrompt->setText(QStringLiteral("Food item:"));
-    place(namePrompt, 16, 18);
-    auto* groupPrompt = make<QLabel>(this, QStringLiteral("STRINGGROUP"));
-    groupPrompt->setText(QStringLiteral("Food Group:"));
-    place(groupPrompt, 16, 34);
-    m_name = make<QLineEdit>(this, fields::Food::NAME.name());
+    QLabel* namePrompt = form.label(fields::Food::NAME.name() + QLatin1String(":PROMPT"),
+                                    QStringLiteral("Food item:"), 16, 18);
+    QLabel* groupPrompt = form.label(QStringLiteral("STRINGGROUP"), QStringLiteral("Food Group:"), 16, 34);
+    m_name = form.make<QLineEdit>(fields::Food::NAME.name());
     m_name->setToolTip(QStringLiteral("Food Name"));
     StatusTipOnFocus::install(m_name, QStringLiteral("Food Name"));
-    place(m_name, 66, 16, 230, 12);
+    form.place(m_name, 66, 16, 230, 12);
     namePrompt->setBuddy(m_name);
-    m_group = make<QComboBox>(this, fields::Group::TYPE.name());
+    m_group = form.make<QComboBox>(fields::Group::TYPE.name());
     m_group->setEditable(false);
-    place(m_group, 66, 34, 231, 12);
+    form.place(m_group, 66, 34, 231, 12);
     order << namePrompt << groupPrompt << m_name << m_group;
 
     const store::Field ratingFields[4] = {fields::Food::BLOODA, fields::Food::BLOODB, fields::Food::BLOODAB,
@@ -131,20 +92,17 @@ void MntFood::buildControls() {
     for (int i = 0; i < 4; ++i) {
         RatingGroup& g = m_ratings[std::size_t(i)];
         g.field = ratingFields[i];
-        g.box = make<QGroupBox>(this, ratingFields[i].name());
-        g.box->setTitle(captions[i]);
-        place(g.box, boxX[i], 56, 55, 69);
+        g.box = form.group(ratingFields[i].name(), captions[i], boxX[i], 56, 55, 69);
         g.buttons = new QButtonGroup(g.box);
         order << g.box;
         for (int j = 0; j < 4; ++j) {
             // The radio buttons stand in the window's coordinates like every other control.
-            auto* radio = make<QRadioButton>(g.box, ratingFields[i].name() + QLatin1String(kRadioSuffix[j]));
+            auto* radio = FormBuilder::make<QRadioButton>(g.box, ratingFields[i].name() +
+                                                                     QLatin1String(kRadioSuffix[j]));
             radio->setText(QLatin1String(kRadioText[j]));
             radio->adjustSize();
             radio->move(du.x(boxX[i] + 6) - g.box->x(), du.y(kRadioY[j]) - g.box->y());
             g.buttons->addButton(radio, kCodes[j]);
-            g.radios << radio;
-            radio->installEventFilter(this);
             order << radio;
         }
     }
@@ -153,7 +111,7 @@ void MntFood::buildControls() {
         {"IMAGE1", res::benefitIcon()}, {"IMAGE2", res::neutralIcon()}, {"IMAGE3", res::avoidIcon()}};
     const int pictureY[3] = {68, 83, 97};
     for (int i = 0; i < 3; ++i) {
-        auto* picture = make<QLabel>(this, QLatin1String(pictures[i].first));
+        auto* picture = form.make<QLabel>(QLatin1String(pictures[i].first));
         const QRect r = du.rect(40, pictureY[i], 12, 12);
         picture->setGeometry(r);
         picture->setPixmap(QIcon(pictures[i].second).pixmap(r.size()));
@@ -161,16 +119,14 @@ void MntFood::buildControls() {
         order << picture;
     }
 
-    auto* groupNotes = make<QGroupBox>(this, QStringLiteral("GROUPNOTES"));
-    groupNotes->setTitle(QStringLiteral("Notes:"));
-    place(groupNotes, 16, 132, 472, 130);
-    m_notes = make<QPlainTextEdit>(this, kNotes.name());
+    QGroupBox* groupNotes =
+        form.group(QStringLiteral("GROUPNOTES"), QStringLiteral("Notes:"), 16, 132, 472, 130);
+    m_notes = form.make<QPlainTextEdit>(kNotes.name());
     m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_notes->setTabChangesFocus(true);
-    place(m_notes, 24, 146, 455, 74);
-    auto* groupInsert = make<QGroupBox>(this, QStringLiteral("GROUPINSERT"));
-    groupInsert->setTitle(QStringLiteral("Text insert"));
-    place(groupInsert, 24, 224, 450, 32);
+    form.place(m_notes, 24, 146, 455, 74);
+    QGroupBox* groupInsert =
+        form.group(QStringLiteral("GROUPINSERT"), QStringLiteral("Text insert"), 24, 224, 450, 32);
     order << groupNotes << m_notes << groupInsert;
 
     struct InsertButton {
@@ -191,34 +147,22 @@ void MntFood::buildControls() {
         {"BUTTONNEUT", "NEUTRAL", 356, NoteLabel::Neutral},
     };
     for (const InsertButton& ib : inserts) {
-        QPushButton* b = button(this, QLatin1String(ib.name), QLatin1String(ib.text), ib.x, 236);
+        QPushButton* b = form.button(QLatin1String(ib.name), QLatin1String(ib.text), ib.x, 236);
         const NoteLabel label = ib.label;
         connect(b, &QPushButton::clicked, this, [this, label] { insertLabel(label); });
         order << b;
     }
 
-    m_ok = button(this, QStringLiteral("OK"), QStringLiteral("OK"), 8, 278);
-    m_cancel = button(this, QStringLiteral("CANCEL"), QStringLiteral("Cancel"), 62, 278);
-    m_actionMessage = make<QLabel>(this, QStringLiteral("ACTIONMESSAGE"));
-    place(m_actionMessage, 114, 280, 207, 10);
+    m_ok = form.button(QStringLiteral("OK"), QStringLiteral("OK"), 8, 278);
+    m_cancel = form.button(QStringLiteral("CANCEL"), QStringLiteral("Cancel"), 62, 278);
+    m_actionMessage = form.make<QLabel>(QStringLiteral("ACTIONMESSAGE"));
+    form.place(m_actionMessage, 114, 280, 207, 10);
     order << m_ok << m_cancel << m_actionMessage;
 
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
     connect(m_group, &QComboBox::activated, this, &MntFood::chooseGroup);
-}
-
-void MntFood::showRating(const RatingGroup& g, int code) {
-    if (QAbstractButton* b = g.buttons->button(code)) {
-        b->setChecked(true);
-        return;
-    }
-    // A code no button stands for: none is shown chosen.
-    g.buttons->setExclusive(false);
-    for (QRadioButton* r : g.radios)
-        r->setChecked(false);
-    g.buttons->setExclusive(true);
 }
 
 void MntFood::fillGroupList() {
@@ -306,22 +250,6 @@ void MntFood::insertLabel(NoteLabel label) {
     cursor.setPosition(displayPosition(stored, qMin(result.caret, int(stored.size()))));
     m_notes->setTextCursor(cursor);
     m_notes->setFocus(Qt::OtherFocusReason);
-}
-
-bool MntFood::eventFilter(QObject* watched, QEvent* event) {
-    // Ctrl+H on a rating's radio button restores that rating group from the ditto copy.
-    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-        isDittoKey(static_cast<QKeyEvent*>(event))) {
-        for (const RatingGroup& g : m_ratings) {
-            if (std::find(g.radios.begin(), g.radios.end(), watched) == g.radios.end())
-                continue;
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                showRating(g, dittoCopy().integer(g.field));
-            return event->type() == QEvent::KeyPress;
-        }
-    }
-    return platform::UpdateForm::eventFilter(watched, event);
 }
 
 } // namespace nm::foods

@@ -8,7 +8,6 @@
 #include "platform/updateform.h"
 
 #include <array>
-#include <QVector>
 
 class QButtonGroup;
 class QComboBox;
@@ -17,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 
 namespace nm::foods {
 
@@ -42,21 +40,18 @@ protected:
     void okSteps() override;
     void recordPrepared() override;
     void displayRecord(const store::Record& record) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct RatingGroup {
         store::Field field;
         QGroupBox* box = nullptr;
-        QButtonGroup* buttons = nullptr;
-        QVector<QRadioButton*> radios; // Benefit, Neutral, Avoid, N/A
+        QButtonGroup* buttons = nullptr; // Benefit, Neutral, Avoid, N/A, by the codes they store
     };
 
     void buildControls();
     void fillGroupList();
     void chooseGroup(int index);
     void showGroupOf(const store::Record& record);
-    static void showRating(const RatingGroup& g, int code);
 
     QGroupBox* m_groupMain = nullptr;
     QLineEdit* m_name = nullptr;

@@ -1,6 +1,7 @@
 #include "mntjobs.h"
 
 #include "platform/dialogunits.h"
+#include "platform/formbuilder.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +17,7 @@ MnTJobs::MnTJobs(Services& services, Session& session, QWidget* caller)
     : UpdateForm(services, session, QStringLiteral("MnTJobs"), store::TableId::Group, caller) {
     setWindowTitle(QStringLiteral("Update Food Groups"));
     const DialogUnits du(font());
+    const FormBuilder form(this, du);
 
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("GROUPMAIN"));
@@ -25,26 +27,15 @@ MnTJobs::MnTJobs(Services& services, Session& session, QWidget* caller)
     m_type->setObjectName(fields::Group::TYPE.name());
     m_type->setGeometry(du.rect(64, 16, 111, 12));
 
-    auto label = [this, &du](const QString& name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        l->move(du.x(x), du.y(y));
-        l->adjustSize();
-        return l;
-    };
-    label(QStringLiteral("STRINGJOBTYPE"), QStringLiteral("Group:"), 18, 18);
-    label(QStringLiteral("STRINGDESC"), QStringLiteral("Longer desc:"), 18, 42);
+    form.label(QStringLiteral("STRINGJOBTYPE"), QStringLiteral("Group:"), 18, 18);
+    form.label(QStringLiteral("STRINGDESC"), QStringLiteral("Longer desc:"), 18, 42);
 
     m_description = new QLineEdit(this);
     m_description->setObjectName(fields::Group::DESCRIPTION.name());
     m_description->setGeometry(du.rect(64, 40, 212, 12));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setGeometry(du.rect(8, 74, 50, 14));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("CANCEL"));
-    cancel->setGeometry(du.rect(66, 74, 50, 14));
+    QPushButton* ok = form.button(QStringLiteral("OK"), QStringLiteral("OK"), 8, 74);
+    QPushButton* cancel = form.button(QStringLiteral("CANCEL"), QStringLiteral("Cancel"), 66, 74);
 
     auto* action = new QLabel(this);
     action->setObjectName(QStringLiteral("ACTIONMESSAGE"));

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -31,8 +33,8 @@ QWidget* FocusHighlight::inputControlOf(QWidget* focus) {
     if (!focus)
         return nullptr;
     QWidget* w = focus;
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
-        || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QAbstractItemView*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
         return w;
     return nullptr;
 }
@@ -42,14 +44,25 @@ void FocusHighlight::restore() {
         return;
     QWidget* w = m_current.data();
     m_current = nullptr;
+    w->removeEventFilter(this);
+    w->update();
     w->setPalette(m_hadOwnPalette ? m_savedPalette : QPalette());
     w->setAutoFillBackground(m_savedAutoFill);
 }
 
+bool FocusHighlight::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_current.data()) {
+        QWidget* w = m_current.data();
+        QPainter painter(w);
+        painter.fillRect(w->rect(), colour());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void FocusHighlight::onFocusChanged(QWidget*, QWidget* now) {
     QWidget* control = inputControlOf(now);
-    if (control && (!m_window || !control->isVisible()
-                    || (control != m_window && !m_window->isAncestorOf(control))))
+    if (control &&
+        (!m_window || !control->isVisible() || (control != m_window && !m_window->isAncestorOf(control))))
         control = nullptr;
     if (control == m_current)
         return;
@@ -65,12 +78,19 @@ void FocusHighlight::onFocusChanged(QWidget*, QWidget* now) {
     if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) {
         p.setColor(QPalette::Window, colour());
         control->setAutoFillBackground(true);
+        // Some styles leave a check box's background unpainted whatever its palette says; the yellow
+        // is then painted under the box's own drawing (see eventFilter).
+        control->installEventFilter(this);
+        control->update();
     } else {
         p.setColor(QPalette::Base, colour());
         if (qobject_cast<QComboBox*>(control))
             p.setColor(QPalette::Button, colour());
     }
+    // Black on yellow whatever the desktop's palette: its light text of a dark theme would vanish.
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(role, Qt::black);
     control->setPalette(p);
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -26,6 +26,9 @@ public:
 
     QWidget* highlighted() const { return m_current.data(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void restore();
@@ -37,4 +40,4 @@ private:
     bool m_savedAutoFill = false;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -1,5 +1,8 @@
 #include "helpviewer.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "resources/resourcepaths.h"
 
 #include <QApplication>
@@ -82,6 +85,10 @@ void HelpWindowViewer::showTopic(const QString& topic) {
         QObject::connect(b, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
         QObject::connect(b, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
         w.resize(560, 520);
+        // Escape closes the help window, as it closes any secondary window of a desktop program.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &w);
+        escape->setObjectName(QStringLiteral("HelpEscape"));
+        QObject::connect(escape, &QShortcut::activated, &w, &QWidget::close);
     }
 
     QString page = helpPageOf(topic);

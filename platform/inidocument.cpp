@@ -1,5 +1,7 @@
 #include "inidocument.h"
 
+#include <QSet>
+
 namespace nm::platform {
 
 namespace {
@@ -18,36 +20,42 @@ QString stripQuotes(QString v) {
 
 IniDocument IniDocument::parse(const QByteArray& bytes) {
     IniDocument doc;
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    doc.m_crlf = data.contains("\r\n");
-    const QString text = QString::fromUtf8(data);
-    doc.m_sections.append(Section{});
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString raw = lines.at(i);
-        if (raw.endsWith(QLatin1Char('\r')))
-            raw.chop(1);
-        if (i == lines.size() - 1 && raw.isEmpty())
-            break; // the newline that ends the last line
-        const QString trimmed = raw.trimmed();
+    qsizetype at = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        doc.m_bom = bytes.left(3);
+        at = 3;
+    }
+    if (bytes.indexOf("\r\n", at) >= 0)
+        doc.m_newline = "\r\n";
+    while (at < bytes.size()) {
+        qsizetype next = bytes.indexOf('\n', at);
+        Line line;
+        if (next < 0) {
+            line.raw = bytes.mid(at);
+            next = bytes.size();
+        } else {
+            const bool crlf = next > at && bytes.at(next - 1) == '\r';
+            line.raw = bytes.mid(at, next - at - (crlf ? 1 : 0));
+            line.end = crlf ? QByteArray("\r\n") : QByteArray("\n");
+            ++next;
+        }
+        at = next;
+        const QString text = QString::fromUtf8(line.raw);
+        const QString trimmed = text.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.indexOf(QLatin1Char(']')) > 0) {
             Section s;
             s.name = trimmed.mid(1, trimmed.indexOf(QLatin1Char(']')) - 1).trimmed();
             s.hasHeader = true;
-            s.header = raw;
+            s.header = line;
             doc.m_sections.append(s);
             continue;
         }
-        Line line;
-        line.raw = raw;
-        const qsizetype eq = raw.indexOf(QLatin1Char('='));
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
         const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
-        if (eq > 0 && !comment && !raw.left(eq).trimmed().isEmpty()) {
+        if (eq > 0 && !comment && !text.left(eq).trimmed().isEmpty()) {
             line.kind = Line::Kind::Entry;
-            line.key = raw.left(eq).trimmed();
-            line.value = raw.mid(eq + 1).trimmed();
+            line.key = text.left(eq).trimmed();
+            line.value = text.mid(eq + 1).trimmed();
         }
         doc.m_sections.last().lines.append(line);
     }
@@ -55,17 +63,33 @@ IniDocument IniDocument::parse(const QByteArray& bytes) {
 }
 
 QByteArray IniDocument::toBytes() const {
-    QString out;
-    const QString nl = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QByteArray out = m_bom;
+    // A last line read without a line end gets one only when something now follows it.
+    QByteArray pendingEnd;
+    auto put = [&](const Line& l) {
+        out += pendingEnd;
+        out += l.kind == Line::Kind::Entry && l.raw.isEmpty() ? (l.key + QLatin1Char('=') + l.value).toUtf8()
+                                                              : l.raw;
+        if (l.end.isEmpty()) {
+            pendingEnd = m_newline;
+        } else {
+            out += l.end;
+            pendingEnd.clear();
+        }
+    };
     for (const Section& s : m_sections) {
         if (s.hasHeader)
-            out += s.header + nl;
+            put(s.header);
         for (const Line& l : s.lines)
-            out += (l.kind == Line::Kind::Entry && l.raw.isEmpty() ? l.key + QLatin1Char('=') + l.value
-                                                                   : l.raw) +
-                   nl;
+            put(l);
     }
-    return out.toUtf8();
+    return out;
+}
+
+IniDocument::Line IniDocument::freshLine() const {
+    Line l;
+    l.end = m_newline;
+    return l;
 }
 
 IniDocument::Section* IniDocument::find(const QString& section) {
@@ -81,14 +105,12 @@ const IniDocument::Section* IniDocument::find(const QString& section) const {
 
 QStringList IniDocument::sections() const {
     QStringList names;
+    QSet<QString> seen; // case-folded, so a file of many sections is not read in quadratic time
     for (const Section& s : m_sections) {
-        if (!s.hasHeader)
-            continue;
-        bool seen = false;
-        for (const QString& n : names)
-            seen = seen || sameName(n, s.name);
-        if (!seen)
+        if (s.hasHeader && !seen.contains(s.name.toCaseFolded())) {
+            seen.insert(s.name.toCaseFolded());
             names.append(s.name);
+        }
     }
     return names;
 }
@@ -122,13 +144,13 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
         // Keep a blank line between sections, as people write them by hand.
         Section& last = m_sections.last();
         if (!(last.lines.isEmpty() && !last.hasHeader) &&
-            !(!last.lines.isEmpty() && last.lines.last().kind == Line::Kind::Other &&
-              last.lines.last().raw.trimmed().isEmpty()))
-            last.lines.append(Line{});
+            !(!last.lines.isEmpty() && last.lines.last().blank()))
+            last.lines.append(freshLine());
         Section fresh;
         fresh.name = section;
         fresh.hasHeader = true;
-        fresh.header = QLatin1Char('[') + section + QLatin1Char(']');
+        fresh.header = freshLine();
+        fresh.header.raw = (QLatin1Char('[') + section + QLatin1Char(']')).toUtf8();
         m_sections.append(fresh);
         s = &m_sections.last();
     }
@@ -139,14 +161,13 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
             return;
         }
     }
-    Line line;
+    Line line = freshLine();
     line.kind = Line::Kind::Entry;
     line.key = key;
     line.value = clean;
     // New entries go after the section's last entry, before any blank lines that end it.
     qsizetype at = s->lines.size();
-    while (at > 0 && s->lines.at(at - 1).kind == Line::Kind::Other &&
-           s->lines.at(at - 1).raw.trimmed().isEmpty())
+    while (at > 0 && s->lines.at(at - 1).blank())
         --at;
     s->lines.insert(at, line);
 }

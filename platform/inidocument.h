@@ -1,7 +1,8 @@
 #pragma once
 // An INI text kept line by line, so that rewriting one entry leaves the user's order, comments and
-// unreadable lines as they were. Section and key names compare without regard to case, as the
-// settings files of the classic desktop do.
+// unreadable lines as they were. Every line that is not changed is written back byte for byte, so
+// text in other encodings, a byte-order mark and odd line ends survive. Section and key names compare
+// without regard to case, as the settings files of the classic desktop do.
 
 #include <optional>
 #include <QByteArray>
@@ -14,8 +15,9 @@ namespace nm::platform {
 class IniDocument {
 public:
     // Never fails: lines that are neither a section header nor "key=value" are kept as they are and
-    // otherwise ignored. A leading UTF-8 byte-order mark is dropped.
+    // otherwise ignored. Names and values are read as UTF-8; a leading byte-order mark is skipped.
     static IniDocument parse(const QByteArray& bytes);
+    // The bytes parsed, with the changes made since: parse(b).toBytes() == b for any b.
     QByteArray toBytes() const;
 
     QStringList sections() const; // in file order, first spelling of each
@@ -33,21 +35,25 @@ public:
 private:
     struct Line {
         enum class Kind { Other, Entry } kind = Kind::Other;
-        QString raw;   // the line as read, for Other lines
-        QString key;   // Entry: the key as spelled
-        QString value; // Entry: the value as written, blanks trimmed
+        QByteArray raw; // the line as read, without its line end; empty once an entry is changed
+        QByteArray end; // "\n", "\r\n", or nothing for a last line without one
+        QString key;    // Entry: the key as spelled
+        QString value;  // Entry: the value as written, blanks trimmed
+        bool blank() const { return kind == Kind::Other && raw.trimmed().isEmpty(); }
     };
     struct Section {
         QString name; // empty and header-less for lines before the first section
         bool hasHeader = false;
-        QString header; // the header line as read
+        Line header; // the header line as read
         QList<Line> lines;
     };
     Section* find(const QString& section);
     const Section* find(const QString& section) const;
+    Line freshLine() const;
 
-    QList<Section> m_sections;
-    bool m_crlf = false;
+    QList<Section> m_sections{Section{}}; // the first holds the lines before any header
+    QByteArray m_bom;
+    QByteArray m_newline = "\n"; // for lines added: the file's own, CR LF when it uses them
 };
 
 } // namespace nm::platform

@@ -2,6 +2,7 @@
 
 #include "store/messagetexts.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QPainter>
 
@@ -190,30 +191,55 @@ ListDelegate::Colours ListDelegate::coloursFor(const QModelIndex& index, bool se
     return c;
 }
 
+ListDelegate::CellLayout ListDelegate::layout(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    // Tight margins and an icon fitted to the row, so that a narrow column shows its whole word beside
+    // its icon: the column's own indent on the left, one pixel on the right, one pixel between them.
+    CellLayout l;
+    QRect r = option.rect.adjusted(index.data(ListModel::IndentRole).toInt(), 0, -kMargin, 0);
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.canConvert<QIcon>() && !decoration.value<QIcon>().isNull()) {
+        const int side = std::max(0, option.rect.height() - 2 * kMargin);
+        l.icon = QRect(r.left(), option.rect.top() + (option.rect.height() - side) / 2, side, side);
+        r.setLeft(l.icon.right() + 1 + kMargin);
+    }
+    l.text = r;
+    return l;
+}
+
 void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const bool selected = opt.state.testFlag(QStyle::State_Selected);
     const Colours colours = coloursFor(index, selected);
+    // Drawn here rather than by the style: the style would add its focus frame (and, in some styles,
+    // a fill) to the current cell and its own margins around icon and text.
+    painter->save();
     if (colours.background.isValid())
         painter->fillRect(option.rect, colours.background);
-    opt.state &= ~QStyle::State_Selected;
-    opt.backgroundBrush = Qt::NoBrush;
-    if (colours.foreground.isValid()) {
-        opt.palette.setColor(QPalette::Text, colours.foreground);
-        opt.palette.setColor(QPalette::WindowText, colours.foreground);
-    }
-    opt.rect.adjust(index.data(ListModel::IndentRole).toInt(), 0, 0, 0);
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    const CellLayout l = layout(opt, index);
+    if (!l.icon.isEmpty())
+        opt.icon.paint(painter, l.icon, Qt::AlignCenter,
+                       opt.state.testFlag(QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled);
+    const QColor text = colours.foreground.isValid() ? colours.foreground : opt.palette.color(QPalette::Text);
+    painter->setPen(text);
+    painter->setFont(opt.font);
+    painter->setClipRect(option.rect);
+    const QString shown = opt.fontMetrics.elidedText(opt.text, opt.textElideMode, l.text.width());
+    painter->drawText(l.text, int(opt.displayAlignment | Qt::TextSingleLine), shown);
+    painter->restore();
 }
 
 QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.rwidth() += index.data(ListModel::IndentRole).toInt();
-    return s;
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const int indent = index.data(ListModel::IndentRole).toInt();
+    int width = indent + opt.fontMetrics.horizontalAdvance(opt.text) + kMargin;
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    const int height = std::max(opt.fontMetrics.height(), option.rect.height());
+    if (decoration.canConvert<QIcon>() && !decoration.value<QIcon>().isNull())
+        width += std::max(0, height - 2 * kMargin) + kMargin;
+    return {width, height};
 }
 
 } // namespace nm::platform

@@ -126,6 +126,14 @@ public:
     // The colours a cell is drawn with, selected or not.
     Colours coloursFor(const QModelIndex& index, bool selected) const;
 
+    // Where a cell's icon and text go within its rectangle (option.rect); no icon gives an empty rect.
+    struct CellLayout {
+        QRect icon;
+        QRect text;
+    };
+    static constexpr int kMargin = 1;
+    static CellLayout layout(const QStyleOptionViewItem& option, const QModelIndex& index);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -3,14 +3,15 @@
 // splash screen gets its own. It owns the request and response values, the record-navigation request,
 // the data store (managers and record buffers) and the ditto copies of its forms.
 
+#include "lockwaitwindow.h"
 #include "messages.h"
 #include "store/datastore.h"
 #include "store/record.h"
 
-#include <QHash>
-#include <QString>
 #include <cstdint>
 #include <memory>
+#include <QHash>
+#include <QString>
 
 namespace nm::platform {
 
@@ -22,7 +23,9 @@ class MessageService;
 class Session {
 public:
     Session(MessageService& messages, QString directory = QString())
-        : m_messages(messages), m_store(std::make_unique<store::DataStore>(messages, std::move(directory))) {}
+        : m_messages(messages), m_store(std::make_unique<store::DataStore>(messages, std::move(directory))) {
+        m_store->setLockWait(&m_lockWait);
+    }
 
     MessageService& messages() { return m_messages; }
     store::DataStore& store() { return *m_store; }
@@ -41,8 +44,10 @@ public:
 
 private:
     MessageService& m_messages;
+    // Outlives the store, which calls it while it waits for a lock.
+    LockWaitWindow m_lockWait;
     std::unique_ptr<store::DataStore> m_store;
     QHash<QString, store::Record> m_ditto;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -1,13 +1,20 @@
 #pragma once
 // The settings service over ./timesheet.INI: window positions per procedure name and the export
-// service's own entries. One call at a time touches the file; what cannot be read is ignored.
+// service's own entries. One call at a time touches the file, and a lock file beside it lets one copy
+// of the program at a time change it. What cannot be read is ignored; a file that cannot be read
+// whole is never written over, so nothing else in it is lost.
 
+#include <functional>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 class QWidget;
+
+namespace nm::platform {
+class IniDocument;
+}
 
 namespace nm::platform {
 
@@ -25,6 +32,15 @@ public:
 
     QString filePath() const { return m_path; }
 
+    // Hears, once per run, why the file could not be saved (too large or unreadable to be rewritten
+    // safely, a full disk, another copy holding it); later failures pass without a word, as a
+    // window position is not worth repeated messages. Without a reporter nothing is told.
+    using ProblemReporter = std::function<void(const QString& text)>;
+    void setProblemReporter(ProblemReporter reporter);
+    static QString problemTitle() { return QStringLiteral("Settings Not Saved"); }
+    // The text told: the file's full path and the reason in plain words.
+    static QString problemText(const QString& path, const QString& reason);
+
     // The service's own index section: read when the service starts, rewritten at shut-down with the
     // count of sections under "Sectors" and their names as numbered entries. No window touches it.
     static QString indexSection() { return QStringLiteral("__Dont_Touch_Me__"); }
@@ -36,11 +52,19 @@ public:
     static QWidget& positionedWidget(QWidget& window);
 
 private:
+    struct Loaded;
+    Loaded load() const;
+    // Reads the file under the lock file, lets `change` edit it and writes it back, unless `change`
+    // answers false. Answers the reason when the file was not saved, else an empty text.
+    QString update(const std::function<bool(IniDocument&)>& change);
+    void report(const QString& problem);
     void readIndex();
 
     QString m_path;
     mutable QMutex m_mutex;
     QStringList m_index;   // section names in the order they first appeared
+    ProblemReporter m_reporter;
+    bool m_reported = false;
 };
 
 }  // namespace nm::platform

@@ -10,6 +10,7 @@
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,6 +108,34 @@ void UpdateForm::bindText(QPlainTextEdit* edit, store::Field field, bool ditto) 
 void UpdateForm::bindDisplay(QLabel* label, store::Field field, bool ditto) {
     bind(
         label, field, [label, field](const Record& r) { label->setText(r.text(field)); }, nullptr, ditto);
+}
+
+void UpdateForm::bindOptions(QWidget* control, QButtonGroup* options, store::Field field, bool ditto) {
+    bind(
+        control, field,
+        [options, field](const Record& r) {
+            if (QAbstractButton* b = options->button(r.integer(field))) {
+                b->setChecked(true);
+                return;
+            }
+            // A code no button stands for: none is shown chosen.
+            options->setExclusive(false);
+            for (QAbstractButton* b : options->buttons())
+                b->setChecked(false);
+            options->setExclusive(true);
+        },
+        [options, field](Record& r) {
+            // No button chosen (a code no button stands for): the stored code stays.
+            const int id = options->checkedId();
+            if (id >= 0)
+                r.setInteger(field, id);
+        },
+        ditto);
+    m_bindings.last().options = options;
+    if (ditto) {
+        for (QAbstractButton* b : options->buttons())
+            b->installEventFilter(this);
+    }
 }
 
 void UpdateForm::displayRecord(const Record& rec) {
@@ -237,6 +266,12 @@ void UpdateForm::pressOk() {
             finish(Response::Completed);
             return;
         }
+        if (m_endAfterSave) {
+            m_lastAdded = std::make_unique<Record>(record());
+            readBackLastAdded();
+            finish(Response::Completed);
+            return;
+        }
         primeNextInBatch();
         return;
     }
@@ -309,6 +344,13 @@ void UpdateForm::storeChange() {
 
 void UpdateForm::pressCancel() {
     requestClose();
+}
+
+bool UpdateForm::requestCloseForCaller() {
+    m_endAfterSave = true;
+    const bool ended = requestClose();
+    m_endAfterSave = false;
+    return ended;
 }
 
 bool UpdateForm::requestClose() {
@@ -415,6 +457,13 @@ void UpdateForm::closeEvent(QCloseEvent* event) {
 }
 
 void UpdateForm::keyPressEvent(QKeyEvent* event) {
+    // Escape is Cancel, with the same "Save Record" question when something was changed.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_cancel &&
+        m_cancel->isEnabled()) {
+        event->accept();
+        pressCancel();
+        return;
+    }
     // OK is the default button: Enter in any control that does not keep it for itself presses it.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_ok && m_ok->isEnabled() &&
@@ -431,7 +480,9 @@ bool UpdateForm::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (isDittoKey(key)) {
             for (const Binding& b : std::as_const(m_bindings)) {
-                if (b.ditto && b.control == watched) {
+                auto* button = qobject_cast<QAbstractButton*>(watched);
+                const bool inGroup = b.options && button && b.options->buttons().contains(button);
+                if (b.ditto && (b.control == watched || inGroup)) {
                     if (event->type() == QEvent::ShortcutOverride) {
                         event->accept();
                         return false;

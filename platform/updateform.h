@@ -18,6 +18,7 @@
 #include <QVector>
 #include <QWidget>
 
+class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -70,6 +71,9 @@ public:
     void pressCancel();
     // Cancel and closing (also the close box and program shut-down). True when the form has ended.
     bool requestClose();
+    // The same for a caller that is closing (its list window, the frame): a batch form whose record is
+    // saved with Yes to "Save Record" then ends instead of priming the next record.
+    bool requestCloseForCaller();
     // Ends without questions and without answering, for a caller that is going away.
     void abandon();
 
@@ -103,6 +107,9 @@ protected:
     void bindText(QLineEdit* edit, store::Field field, bool ditto = false);
     void bindText(QPlainTextEdit* edit, store::Field field, bool ditto = false);
     void bindDisplay(QLabel* label, store::Field field, bool ditto = false);
+    // An option group: the button whose id is the field's code is chosen. A ditto group answers Ctrl+H
+    // on any of its buttons (already in `options`).
+    void bindOptions(QWidget* control, QButtonGroup* options, store::Field field, bool ditto = false);
 
     // --- hooks ---------------------------------------------------------------------------------------
     // The form's presets for a new record, applied on top of the record the caller primed.
@@ -129,6 +136,7 @@ private:
         std::function<void(const store::Record&)> load;
         std::function<void(store::Record&)> store;
         bool ditto;
+        QButtonGroup* options = nullptr;
     };
 
     void prepareAndOpen();
@@ -171,6 +179,7 @@ private:
     bool m_opened = false;
     bool m_ended = false;
     bool m_closing = false;
+    bool m_endAfterSave = false;
     FocusHighlight* m_highlight = nullptr;
     HelpLink* m_help = nullptr;
 };

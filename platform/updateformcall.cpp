@@ -45,7 +45,7 @@ bool UpdateCall::requestClose() {
     if (m_finished)
         return true;
     if (m_form)
-        m_form->requestClose();
+        m_form->requestCloseForCaller();
     return m_finished;
 }
 
@@ -80,4 +80,4 @@ void UpdateCall::abandon() {
     m_finished = true;
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

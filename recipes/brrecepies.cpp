@@ -2,10 +2,11 @@
 
 #include "uprecepies.h"
 
-#include "foods/statustip.h"
 #include "platform/dialogunits.h"
 #include "platform/findbar.h"
+#include "platform/formbuilder.h"
 #include "platform/resize.h"
+#include "platform/statustip.h"
 #include "platform/updateform.h"
 
 #include <QCheckBox>
@@ -33,12 +34,7 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
     setWindowTitle(QStringLiteral("Browse Recipes..."));
     const DialogUnits du(font());
 
-    auto button = [this, &du](const QString& name, const QString& text, int x, int y) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setGeometry(du.rect(x, y, 50, 14));
-        return b;
-    };
+    const FormBuilder form(this, du);
 
     m_group = new QGroupBox(this);
     m_group->setObjectName(QStringLiteral("GROUPMAIN"));
@@ -47,7 +43,7 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("LISTRECEPIES"));
     m_list->setGeometry(du.rect(16, 18, 475, 177));
-    foods::StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
+    StatusTipOnFocus::install(m_list, QStringLiteral("Browsing Records"));
 
     m_method = new QPlainTextEdit(this);
     m_method->setObjectName(kMethod.name());
@@ -55,28 +51,28 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
     // The list shows the method; it is changed in the recipe form.
     m_method->setReadOnly(true);
     m_method->setToolTip(QStringLiteral("Method"));
-    foods::StatusTipOnFocus::install(m_method, QStringLiteral("Method"));
+    StatusTipOnFocus::install(m_method, QStringLiteral("Method"));
     QPalette face = m_method->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     m_method->setPalette(face);
 
-    m_insert = button(QStringLiteral("INSERT"), QStringLiteral("&Add"), 16, 260);
-    m_change = button(QStringLiteral("CHANGE"), QStringLiteral("&Change"), 74, 260);
-    m_delete = button(QStringLiteral("DELETE"), QStringLiteral("&Delete"), 132, 260);
-    m_select = button(QStringLiteral("SELECT"), QStringLiteral("&Select"), 190, 260);
-    m_close = button(QStringLiteral("CLOSE"), QStringLiteral("C&lose"), 7, 284);
-    m_change->setDefault(true);
+    m_buttons = form.listButtons({{QStringLiteral("&Add"), 16, 260},
+                                  {QStringLiteral("&Change"), 74, 260},
+                                  {QStringLiteral("&Delete"), 132, 260},
+                                  {QStringLiteral("&Select"), 190, 260},
+                                  {QStringLiteral("C&lose"), 7, 284}});
+    m_buttons.change->setDefault(true);
 
     resize(du.size(507, 302));
     setMinimumSize(du.size(507, 302));
 
     const bool viewing = request() == Request::View;
-    ListButtons buttons{viewing ? nullptr : m_insert, viewing ? nullptr : m_change,
-                        viewing ? nullptr : m_delete, m_select, m_close};
+    ListButtons buttons{viewing ? nullptr : m_buttons.insert, viewing ? nullptr : m_buttons.change,
+                        viewing ? nullptr : m_buttons.remove, m_buttons.select, m_buttons.close};
     if (viewing) {
-        m_insert->setEnabled(false);
-        m_change->setEnabled(false);
-        m_delete->setEnabled(false);
+        m_buttons.insert->setEnabled(false);
+        m_buttons.change->setEnabled(false);
+        m_buttons.remove->setEnabled(false);
     }
     ListControl& list = setUpList(store::TableId::Recepie, m_list, buttons);
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -98,7 +94,8 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
     rules.add({m_group, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
     rules.add({m_list, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
     rules.add({m_method, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepBottom, VSize::Fixed});
-    for (QPushButton* btn : {m_insert, m_change, m_delete, m_select, m_close})
+    for (QPushButton* btn :
+         {m_buttons.insert, m_buttons.change, m_buttons.remove, m_buttons.select, m_buttons.close})
         rules.add({btn, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
 
     buildFindBar();

@@ -29,11 +29,11 @@ public:
 
     QTableView* listView() const { return m_list; }
     QPlainTextEdit* methodBox() const { return m_method; }
-    QPushButton* insertButton() const { return m_insert; }
-    QPushButton* changeButton() const { return m_change; }
-    QPushButton* deleteButton() const { return m_delete; }
-    QPushButton* selectButton() const { return m_select; }
-    QPushButton* closeButton() const { return m_close; }
+    QPushButton* insertButton() const { return m_buttons.insert; }
+    QPushButton* changeButton() const { return m_buttons.change; }
+    QPushButton* deleteButton() const { return m_buttons.remove; }
+    QPushButton* selectButton() const { return m_buttons.select; }
+    QPushButton* closeButton() const { return m_buttons.close; }
 
     // The find bar's ways to narrow: not "Avoid" for the ticked blood types (A, B, AB, O), and a food
     // used or not used.
@@ -51,11 +51,7 @@ private:
     QGroupBox* m_group = nullptr;
     QTableView* m_list = nullptr;
     QPlainTextEdit* m_method = nullptr;
-    QPushButton* m_insert = nullptr;
-    QPushButton* m_change = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_select = nullptr;
-    QPushButton* m_close = nullptr;
+    platform::ListButtons m_buttons;
     std::array<QCheckBox*, 4> m_notAvoid{}; // in the list's column order A, B, AB, O
     QComboBox* m_foodUse = nullptr;
     QComboBox* m_food = nullptr;

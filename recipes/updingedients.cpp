@@ -5,9 +5,10 @@
 #include "ingredienttexts.h"
 
 #include "foods/mntfood.h"
-#include "foods/statustip.h"
 #include "platform/dialogunits.h"
+#include "platform/formbuilder.h"
 #include "platform/listmodel.h"
+#include "platform/statustip.h"
 #include "store/ratings.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
@@ -40,15 +41,6 @@ constexpr store::Field kFoodCode[4] = {fields::Food::BLOODO, fields::Food::BLOOD
                                        fields::Food::BLOODAB};
 constexpr store::Field kCopy[4] = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
                                    fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
-
-QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x,
-              int y) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->move(du.x(x), du.y(y));
-    l->adjustSize();
-    return l;
-}
 
 void setTextColour(QLabel* l, std::int32_t value) {
     QPalette p = l->palette();
@@ -92,18 +84,19 @@ UpdIngedients::~UpdIngedients() {
 
 void UpdIngedients::buildControls() {
     const DialogUnits du(font());
+    const FormBuilder form(this, du);
 
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("GROUPMAIN"));
     group->setGeometry(du.rect(7, 4, 443, 96));
 
-    label(this, du, QStringLiteral("STRINGINGREDIENT"), QStringLiteral("Ingredient:"), 16, 18);
-    label(this, du, QStringLiteral("STRINGBENEFIT"), QStringLiteral("Benefit"), 328, 16);
+    form.label(QStringLiteral("STRINGINGREDIENT"), QStringLiteral("Ingredient:"), 16, 18);
+    form.label(QStringLiteral("STRINGBENEFIT"), QStringLiteral("Benefit"), 328, 16);
     m_benefit = new QLabel(this);
     m_benefit->setObjectName(kBenefit.name());
     m_benefit->setGeometry(du.rect(356, 16, 88, 10));
     setTextColour(m_benefit, kBenefitTextColour);
-    label(this, du, QStringLiteral("STRINGAVOID"), QStringLiteral("Avoid"), 328, 46);
+    form.label(QStringLiteral("STRINGAVOID"), QStringLiteral("Avoid"), 328, 46);
     m_avoid = new QLabel(this);
     m_avoid->setObjectName(kAvoid.name());
     m_avoid->setGeometry(du.rect(356, 46, 88, 10));
@@ -113,7 +106,7 @@ void UpdIngedients::buildControls() {
     m_groupName->setObjectName(fields::Food::GROUPNAME.name());
     m_groupName->setGeometry(du.rect(60, 36, 240, 10));
 
-    label(this, du, QStringLiteral("STRINGNEUTRAL"), QStringLiteral("Neutral"), 328, 31);
+    form.label(QStringLiteral("STRINGNEUTRAL"), QStringLiteral("Neutral"), 328, 31);
     m_neutral = new QLabel(this);
     m_neutral->setObjectName(kNeutral.name());
     m_neutral->setGeometry(du.rect(356, 31, 88, 10));
@@ -122,29 +115,25 @@ void UpdIngedients::buildControls() {
     m_lookup->setObjectName(fields::Food::NAME.name());
     m_lookup->setGeometry(du.rect(60, 17, 240, 12));
     m_lookup->setToolTip(QStringLiteral("Food Name"));
-    foods::StatusTipOnFocus::install(m_lookup, QStringLiteral("Food Name"));
+    StatusTipOnFocus::install(m_lookup, QStringLiteral("Food Name"));
     m_lookup->view()->setMinimumWidth(du.x(240));
 
-    label(this, du, kQuantity.name() + QLatin1String(":PROMPT"), QStringLiteral("Quantity:"), 18, 52);
+    form.label(kQuantity.name() + QLatin1String(":PROMPT"), QStringLiteral("Quantity:"), 18, 52);
     m_quantity = new QLineEdit(this);
     m_quantity->setObjectName(kQuantity.name());
     m_quantity->setGeometry(du.rect(62, 52, 119, 12));
     m_quantity->setToolTip(QStringLiteral("Quantity"));
-    foods::StatusTipOnFocus::install(m_quantity, QStringLiteral("Quantity"));
+    StatusTipOnFocus::install(m_quantity, QStringLiteral("Quantity"));
 
-    label(this, du, kNotes.name() + QLatin1String(":PROMPT"), QStringLiteral("Notes:"), 18, 76);
+    form.label(kNotes.name() + QLatin1String(":PROMPT"), QStringLiteral("Notes:"), 18, 76);
     m_notes = new QLineEdit(this);
     m_notes->setObjectName(kNotes.name());
     m_notes->setGeometry(du.rect(62, 74, 240, 12));
     m_notes->setToolTip(QStringLiteral("Notes"));
-    foods::StatusTipOnFocus::install(m_notes, QStringLiteral("Notes"));
+    StatusTipOnFocus::install(m_notes, QStringLiteral("Notes"));
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("OK"));
-    m_ok->setGeometry(du.rect(7, 106, 50, 14));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("CANCEL"));
-    m_cancel->setGeometry(du.rect(62, 106, 50, 14));
+    m_ok = form.button(QStringLiteral("OK"), QStringLiteral("OK"), 7, 106);
+    m_cancel = form.button(QStringLiteral("CANCEL"), QStringLiteral("Cancel"), 62, 106);
     m_actionMessage = new QLabel(this);
     m_actionMessage->setObjectName(QStringLiteral("ACTIONMESSAGE"));
     m_actionMessage->setGeometry(du.rect(118, 108, 201, 10));
@@ -262,7 +251,7 @@ void UpdIngedients::addMissingFood(const QString& name) {
         return;
     }
     st.buffer(TableId::Food).setText(fields::Food::NAME, name);
-    blockInput(true);
+    // The call keeps this form's controls from input while the food item form is open.
     QPointer<UpdIngedients> self(this);
     m_foodCall =
         UpdateCall::start(session(), Request::Insert, UpdateForm::procedure<foods::MntFood>(services()), this,
@@ -273,7 +262,6 @@ void UpdIngedients::addMissingFood(const QString& name) {
 }
 
 void UpdIngedients::foodFormEnded(Response response) {
-    blockInput(false);
     m_addingFood = false;
     if (hasEnded())
         return;
@@ -294,25 +282,6 @@ void UpdIngedients::foodFormEnded(Response response) {
     }
     activateWindow();
     m_lookup->setFocus(Qt::OtherFocusReason);
-}
-
-void UpdIngedients::blockInput(bool blocked) {
-    if (blocked) {
-        m_blocked.clear();
-        const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        for (QWidget* child : children) {
-            if (!child->isWindow() && child->isEnabled()) {
-                child->setEnabled(false);
-                m_blocked.append(child);
-            }
-        }
-        return;
-    }
-    for (const QPointer<QWidget>& child : std::as_const(m_blocked)) {
-        if (child)
-            child->setEnabled(true);
-    }
-    m_blocked.clear();
 }
 
 void UpdIngedients::closeEvent(QCloseEvent* event) {

@@ -49,7 +49,6 @@ private:
     bool acceptLookup();
     void addMissingFood(const QString& name);
     void foodFormEnded(platform::Response response);
-    void blockInput(bool blocked);
     void showTexts();
 
     FoodLookup* m_lookup = nullptr;
@@ -66,7 +65,6 @@ private:
     qint32 m_recipeId = 0;      // the recipe the first new ingredient was primed for
     bool m_addingFood = false;
     std::shared_ptr<platform::UpdateCall> m_foodCall;
-    QVector<QPointer<QWidget>> m_blocked;
 };
 
 }  // namespace nm::recipes

@@ -2,13 +2,14 @@
 
 #include "updingedients.h"
 
-#include "foods/statustip.h"
 #include "platform/dialogunits.h"
+#include "platform/formbuilder.h"
 #include "platform/listmodel.h"
 #include "platform/listwindow.h"
 #include "platform/resize.h"
-#include "store/ratings.h"
+#include "platform/statustip.h"
 #include "store/messagetexts.h"
+#include "store/ratings.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 
@@ -37,15 +38,6 @@ constexpr store::Field kRate[4] = {fields::Recepie::ORATE, fields::Recepie::ARAT
 constexpr store::Field kCopy[4] = {fields::RecepieIng::BLOODO, fields::RecepieIng::BLOODA,
                                    fields::RecepieIng::BLOODB, fields::RecepieIng::BLOODAB};
 constexpr int kRatingShown = 7;
-
-QLabel* label(QWidget* parent, const DialogUnits& du, const QString& name, const QString& text, int x,
-              int y) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->move(du.x(x), du.y(y));
-    l->adjustSize();
-    return l;
-}
 
 } // namespace
 
@@ -77,6 +69,7 @@ UpRecepies::~UpRecepies() = default;
 
 void UpRecepies::buildControls() {
     const DialogUnits du(font());
+    const FormBuilder form(this, du);
 
     m_groupMain = new QGroupBox(this);
     m_groupMain->setObjectName(QStringLiteral("GROUPMAIN"));
@@ -86,16 +79,15 @@ void UpRecepies::buildControls() {
     m_name->setObjectName(fields::Recepie::NAME.name());
     m_name->setGeometry(du.rect(54, 16, 249, 12));
     m_name->setToolTip(QStringLiteral("Name"));
-    foods::StatusTipOnFocus::install(m_name, QStringLiteral("Name"));
+    StatusTipOnFocus::install(m_name, QStringLiteral("Name"));
 
     m_summary = new QLineEdit(this);
     m_summary->setObjectName(fields::Recepie::SUMMARY.name());
     m_summary->setGeometry(du.rect(54, 32, 249, 12));
     m_summary->setToolTip(QStringLiteral("Summary"));
-    foods::StatusTipOnFocus::install(m_summary, QStringLiteral("Summary"));
+    StatusTipOnFocus::install(m_summary, QStringLiteral("Summary"));
 
-    label(this, du, fields::Recepie::NAME.name() + QLatin1String(":PROMPT"), QStringLiteral("Recipe:"), 16,
-          17);
+    form.label(fields::Recepie::NAME.name() + QLatin1String(":PROMPT"), QStringLiteral("Recipe:"), 16, 17);
     struct RatingPlace {
         BloodType type;
         const char* labelName;
@@ -108,15 +100,15 @@ void UpRecepies::buildControls() {
                                    {BloodType::AB, "STRINGC", "AB:", 396, 408},
                                    {BloodType::O, "STRINGO", "O:", 443, 452}};
     for (const RatingPlace& p : places) {
-        label(this, du, QString::fromLatin1(p.labelName), QString::fromLatin1(p.labelText), p.labelX, 17);
+        form.label(QString::fromLatin1(p.labelName), QString::fromLatin1(p.labelText), p.labelX, 17);
         auto* field = new QLabel(this);
         field->setObjectName(kRate[index(p.type)].name());
         // Room for the seven characters shown, up to the next label.
         field->setGeometry(du.x(p.fieldX), du.y(17), du.x(33), du.y(8) + 2);
         m_rating[index(p.type)] = field;
     }
-    label(this, du, fields::Recepie::SUMMARY.name() + QLatin1String(":PROMPT"), QStringLiteral("Summary:"),
-          16, 33);
+    form.label(fields::Recepie::SUMMARY.name() + QLatin1String(":PROMPT"), QStringLiteral("Summary:"), 16,
+               33);
 
     m_groupNamed = new QGroupBox(QStringLiteral("Named ingredients"), this);
     m_groupNamed->setObjectName(QStringLiteral("GROUPNAMED"));
@@ -125,17 +117,11 @@ void UpRecepies::buildControls() {
     m_listing = new QTableView(this);
     m_listing->setObjectName(QStringLiteral("LISTING"));
     m_listing->setGeometry(du.rect(24, 65, 448, 78));
-    foods::StatusTipOnFocus::install(m_listing, QStringLiteral("Browsing Records"));
+    StatusTipOnFocus::install(m_listing, QStringLiteral("Browsing Records"));
 
-    auto button = [this, &du](const QString& name, const QString& text, int x, int y) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setGeometry(du.rect(x, y, 50, 14));
-        return b;
-    };
-    m_insert = button(QStringLiteral("INSERT"), QStringLiteral("&Add"), 24, 150);
-    m_change = button(QStringLiteral("CHANGE"), QStringLiteral("&Change"), 78, 150);
-    m_delete = button(QStringLiteral("DELETE"), QStringLiteral("&Delete"), 132, 150);
+    m_buttons = form.listButtons({.insert = {QStringLiteral("&Add"), 24, 150},
+                                  .change = {QStringLiteral("&Change"), 78, 150},
+                                  .remove = {QStringLiteral("&Delete"), 132, 150}});
 
     m_groupMethod = new QGroupBox(QStringLiteral("Other ingredients and cooking method"), this);
     m_groupMethod->setObjectName(QStringLiteral("GROUPMETHOD"));
@@ -145,10 +131,10 @@ void UpRecepies::buildControls() {
     m_method->setObjectName(fields::Recepie::METHOD.name());
     m_method->setGeometry(du.rect(24, 188, 447, 76));
     m_method->setToolTip(QStringLiteral("Method"));
-    foods::StatusTipOnFocus::install(m_method, QStringLiteral("Method"));
+    StatusTipOnFocus::install(m_method, QStringLiteral("Method"));
 
-    m_ok = button(QStringLiteral("OK"), QStringLiteral("OK"), 7, 280);
-    m_cancel = button(QStringLiteral("CANCEL"), QStringLiteral("Cancel"), 66, 280);
+    m_ok = form.button(QStringLiteral("OK"), QStringLiteral("OK"), 7, 280);
+    m_cancel = form.button(QStringLiteral("CANCEL"), QStringLiteral("Cancel"), 66, 280);
     m_actionMessage = new QLabel(this);
     m_actionMessage->setObjectName(QStringLiteral("ACTIONMESSAGE"));
     m_actionMessage->setGeometry(du.rect(126, 282, 217, 10));
@@ -160,8 +146,8 @@ void UpRecepies::buildControls() {
     rules->add({m_groupMain, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepTop, VSize::Grow});
     for (QWidget* w : std::initializer_list<QWidget*>{m_groupNamed, m_listing, m_groupMethod, m_method})
         rules->add({w, nullptr, HPos::KeepLeft, HSize::Grow, VPos::KeepBottom, VSize::Fixed});
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_insert, m_change, m_delete, m_ok, m_cancel, m_actionMessage})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_buttons.insert, m_buttons.change, m_buttons.remove,
+                                                      m_ok, m_cancel, m_actionMessage})
         rules->add({w, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
 }
 
@@ -198,16 +184,17 @@ void UpRecepies::setUpIngredients() {
 void UpRecepies::recordPrepared() {
     const bool viewing = request() == Request::View;
     if (viewing) {
-        m_insert->setEnabled(false);
-        m_change->setEnabled(false);
-        m_delete->setEnabled(false);
+        m_buttons.insert->setEnabled(false);
+        m_buttons.change->setEnabled(false);
+        m_buttons.remove->setEnabled(false);
     } else {
-        m_ingredients->setButtons({m_insert, m_change, m_delete, nullptr, nullptr});
+        m_ingredients->setButtons(m_buttons);
         m_ingredients->setUpdateProcedure(UpdateForm::procedure<UpdIngedients>(services()));
     }
     m_ingredients->setMode(viewing ? Request::View : Request::None);
-    // Enter in the list goes on to the form's OK.
-    m_ingredients->setDefaultButton(nullptr);
+    // Enter in the ingredient list is the list's Change, as in every list window; it never reaches the
+    // recipe's OK, which would save and close the recipe.
+    m_ingredients->setDefaultButton(m_buttons.change);
 
     // After the saved copy: a recipe whose stored words differ from its ingredients counts as changed.
     m_recipeId = record().integer(kRecipeId);

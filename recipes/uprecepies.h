@@ -31,9 +31,9 @@ public:
     QPlainTextEdit* methodEdit() const { return m_method; }
     // The rating shown for a blood type.
     QLabel* ratingLabel(BloodType t) const { return m_rating[index(t)]; }
-    QPushButton* insertButton() const { return m_insert; }
-    QPushButton* changeButton() const { return m_change; }
-    QPushButton* deleteButton() const { return m_delete; }
+    QPushButton* insertButton() const { return m_buttons.insert; }
+    QPushButton* changeButton() const { return m_buttons.change; }
+    QPushButton* deleteButton() const { return m_buttons.remove; }
     const RecipeRatingFold& fold() const { return m_fold; }
 
     // Ratings back to blank, the ingredient list read again and every line folded in, as on opening.
@@ -55,9 +55,7 @@ private:
     std::array<QLabel*, 4> m_rating{};   // O, A, B, AB
     QGroupBox* m_groupNamed = nullptr;
     QTableView* m_listing = nullptr;
-    QPushButton* m_insert = nullptr;
-    QPushButton* m_change = nullptr;
-    QPushButton* m_delete = nullptr;
+    platform::ListButtons m_buttons; // Insert, Change and Delete of the ingredients
     QGroupBox* m_groupMethod = nullptr;
     QPlainTextEdit* m_method = nullptr;
     QPushButton* m_ok = nullptr;

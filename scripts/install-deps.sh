@@ -8,19 +8,19 @@ packages=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-wine
-  xvfb xauth imagemagick xdotool trayer
+  xvfb xauth imagemagick xdotool trayer openbox
 )
-if [ "${1:-}" = "--test" ]; then
-  packages+=(libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils util-linux)
-fi
-# The validators for the installed menu entry and metainfo file.
-if [ "${1:-}" = "--test" ]; then
-  packages+=(desktop-file-utils appstream)
-fi
-# Building the Debian package (dpkg-shlibdeps, file) and drawing the icon's PNG sizes.
-if [ "${1:-}" = "--package" ]; then
-  packages+=(dpkg-dev file librsvg2-bin)
-fi
+# --test: what the tests run besides the program (readers of the exports, setpriv, the validators of the
+# installed menu entry and metainfo file); --package: building the Debian package (dpkg-shlibdeps, file)
+# and drawing the icon's PNG sizes; --fuzz: clang and its libFuzzer runtime for the fuzz targets.
+for option in "$@"; do
+  case "$option" in
+    --test) packages+=(libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils util-linux
+                       desktop-file-utils appstream) ;;
+    --package) packages+=(dpkg-dev file librsvg2-bin) ;;
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,13 +12,15 @@
 #include "splashscreen.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QSvgRenderer>
@@ -85,6 +87,11 @@ Main::Main(platform::Services& services, platform::Session& session, ListLaunche
     buildMenus();
     buildStatusBar();
 
+    // Ctrl+F4 closes the document window in front, as in every multiple-document program. Taken before
+    // any shortcut: the document windows' own system menus carry the same key, which would make a
+    // shortcut of ours ambiguous and leave the key doing nothing.
+    qApp->installEventFilter(this);
+
     const platform::DialogUnits du(font());
     resize(du.size(643, 397));
 }
@@ -92,6 +99,8 @@ Main::Main(platform::Services& services, platform::Session& session, ListLaunche
 Main::~Main() {
     // Closing the document windows on the way out activates others; the menu they would update goes first.
     disconnect(m_mdi, nullptr, this, nullptr);
+    if (m_services.printer == m_printer.get())
+        m_services.printer = nullptr;
 }
 
 void Main::buildMenus() {
@@ -104,13 +113,19 @@ void Main::buildMenus() {
                                    QStringLiteral("Exit this application"));
     connect(printSetup, &QAction::triggered, this, [this] {
         if (!m_printer)
-            m_printer = std::make_unique<QPrinter>();
-        auto* dialog = new QPageSetupDialog(m_printer.get(), this);
+            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The system's printer set-up: printer, paper and orientation. What is chosen is handed to the
+        // windows through the services, so the print preview starts from it.
+        auto* dialog = new QPrintDialog(m_printer.get(), this);
+        dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        connect(dialog, &QDialog::accepted, this, [this] { m_services.printer = m_printer.get(); });
         dialog->setObjectName(QStringLiteral("PrintSetupDialog"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    // The usual desktop key, shown beside the entry; the entry's text stays as it is.
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     // Find works on the active list window, when it has a find bar.
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -151,6 +166,10 @@ void Main::buildMenus() {
                                  QStringLiteral("View the contents of the help file"));
     help->addSeparator();
     QAction* about = addEntry(help, QStringLiteral("&About"), QStringLiteral("HELPABOUT"));
+    // F1 is shown beside the entry, but the key itself stays with the windows' help links, which open
+    // the topic of the window in front: the entry takes it only while its menu is open.
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    contents->setShortcutContext(Qt::WidgetShortcut);
     connect(contents, &QAction::triggered, this, [this] {
         if (m_services.help)
             m_services.help->showContents();
@@ -292,6 +311,23 @@ void Main::arrangeIcons() {
         window->move(x, y - size.height());
         x += size.width();
     }
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_F4 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+            widget && widget->window() == this) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+                    active->close();
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Main::changeEvent(QEvent* event) {

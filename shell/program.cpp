@@ -86,6 +86,9 @@ void Program::setUpTextMatcher() {
 
 void Program::setUpSettings() {
     m_settings = std::make_unique<platform::SettingsService>(m_parts.settingsFile);
+    m_settings->setProblemReporter([this](const QString& text) {
+        m_services.messages->notice(platform::SettingsService::problemTitle(), text);
+    });
     m_services.settings = m_settings.get();
 }
 

@@ -12,11 +12,13 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <QWindow>
 
 namespace nm::shell {
 
@@ -107,9 +109,22 @@ void SplashScreen::open() {
         m_services.messages->registerProcedure(procedureName());
     auto* site = findChild<QLabel*>(QStringLiteral("STRINGCOM"));
     new platform::Hyperlink(*site, QUrl(webAddress()), m_services.browser);
+    placeAndShow(0);
+}
+
+void SplashScreen::placeAndShow(int attempt) {
+    // The window manager places a new frame some time after it is shown; its centre is only worth
+    // taking once the frame is on the screen, else the splash lands where the frame had not yet gone.
+    const QWidget* frame = parentWidget();
+    constexpr int kAttempts = 100;
+    if (frame && frame->isVisible() && frame->windowHandle() && !frame->windowHandle()->isExposed() &&
+        attempt < kAttempts) {
+        QTimer::singleShot(20, this, [this, attempt] { placeAndShow(attempt + 1); });
+        return;
+    }
     // Over the middle of the frame unless the settings file says otherwise.
-    if (const QWidget* frame = parentWidget())
-        move(frame->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (frame)
+        move(frame->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     if (m_services.settings)
         m_services.settings->restoreWindow(*this, procedureName(), false);
     m_closeTimer->start(m_closeAfter);
@@ -119,6 +134,15 @@ void SplashScreen::open() {
     raise();
     activateWindow();
     findChild<QPushButton*>(QStringLiteral("CLOSE"))->setFocus();
+}
+
+void SplashScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        requestClose();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SplashScreen::changeEvent(QEvent* event) {

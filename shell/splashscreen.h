@@ -35,9 +35,11 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void requestClose();
+    void placeAndShow(int attempt);
 
     platform::Services& m_services;
     std::unique_ptr<platform::Session> m_session;

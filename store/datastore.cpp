@@ -1,11 +1,15 @@
 #include "datastore_p.h"
+#include "filecopies.h"
 #include "schema.h"
 #include "search.h"
 #include "sqlutil.h"
 #include "upgrade.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 #include <utility>
@@ -17,6 +21,7 @@ namespace {
 // Commits that span several table files are only atomic when the connection's main database is a real
 // file: SQLite writes its super-journal beside it. It holds no table and stays one page long.
 const char* kSessionFile = ".nutrimap-session.db";
+constexpr int kSuperJournalAgeSeconds = 10;
 
 sqlite3* openConnection(const QString& path) {
     sqlite3* db = nullptr;
@@ -37,14 +42,14 @@ sqlite3* openConnection(const QString& path) {
 
 // The connection's own settings. The session file must keep a rollback journal: in WAL mode, which a
 // program other than ours may have left it in, commits across the table files would not be atomic.
-Result prepareConnection(sqlite3* db, int busyTimeoutMs, bool inMemory) {
+Result prepareConnection(sqlite3* db, int (*onBusy)(void*, int), void* store, bool inMemory) {
     if (!db)
         return Result::failure(ErrorCode::Other, QStringLiteral("no database connection could be made"));
     int rc = sql::registerCollation(db);
     if (rc == SQLITE_OK)
         rc = search::registerFunctions(db);
     if (rc == SQLITE_OK)
-        rc = sqlite3_busy_timeout(db, busyTimeoutMs);
+        rc = sqlite3_busy_handler(db, onBusy, store);
     if (rc != SQLITE_OK)
         return sql::failure(db, rc);
     const QString main = QStringLiteral("main");
@@ -114,7 +119,14 @@ sqlite3* DataStore::connection() {
         // A directory we cannot write to: nothing will be written anyway.
         m_impl->db = openConnection(QStringLiteral(":memory:"));
     }
-    m_impl->setupError = prepareConnection(m_impl->db, m_impl->busyTimeoutMs, inMemory);
+    m_impl->setupError = prepareConnection(m_impl->db, &DataStore::onBusy, this, inMemory);
+    if (!inMemory) {
+        // A commit writes its super-journal and names it in the table journals within moments: one
+        // that no journal names after some seconds belongs to a session killed mid-commit.
+        (void)copies::removeOrphanSuperJournals(
+            m_directory, QLatin1String(kSessionFile),
+            QDateTime::currentDateTime().addSecs(-kSuperJournalAgeSeconds));
+    }
     return m_impl->db;
 }
 
@@ -199,11 +211,46 @@ bool DataStore::inTransaction() const {
 
 void DataStore::setBusyTimeout(int milliseconds) {
     m_impl->busyTimeoutMs = milliseconds;
-    if (!m_impl->db)
-        return; // the set-up error stands for the missing connection
-    const int rc = sqlite3_busy_timeout(m_impl->db, milliseconds);
-    if (rc != SQLITE_OK && m_impl->setupError.ok())
-        m_impl->setupError = sql::failure(m_impl->db, rc);
+    m_impl->waitLimitMs = milliseconds;
+}
+
+void DataStore::setWaitLimit(int milliseconds, const QString& file) {
+    m_impl->waitLimitMs = milliseconds;
+    m_impl->waitFile = file;
+}
+
+int DataStore::onBusy(void* store, int count) {
+    Impl& d = *static_cast<DataStore*>(store)->m_impl;
+    if (count == 0) {
+        d.waitClock.start();
+        d.waitCancelled = false;
+    }
+    const qint64 elapsed = d.waitClock.elapsed();
+    bool goOn = elapsed < d.waitLimitMs;
+    if (goOn && d.lockWait) {
+        d.waitShown = true;
+        goOn = d.lockWait->waiting(d.waitFile, static_cast<int>(elapsed));
+        d.waitCancelled = !goOn;
+    }
+    if (!goOn) {
+        if (d.waitShown && d.lockWait)
+            d.lockWait->waitEnded();
+        d.waitShown = false;
+        return 0;
+    }
+    // Short steps: a lock freed for a moment between another copy's transactions is taken then, not
+    // after a long sleep in which the other copy has taken it again.
+    const qint64 step = std::min<qint64>(count < 20 ? 1 : 4, d.waitLimitMs - elapsed);
+    (void)sqlite3_sleep(static_cast<int>(std::max<qint64>(step, 1)));
+    return 1;
+}
+
+void DataStore::setLockWait(LockWait* wait) {
+    m_impl->lockWait = wait;
+}
+
+bool DataStore::lockWaitCancelled() const {
+    return m_impl->waitCancelled;
 }
 
 void DataStore::setLockRecoveryTime(int milliseconds) {

@@ -8,9 +8,9 @@
 #include "result.h"
 #include "tables.h"
 
-#include <QString>
 #include <functional>
 #include <memory>
+#include <QString>
 
 struct sqlite3;
 
@@ -18,6 +18,7 @@ namespace nm::store {
 
 class TableManager;
 class RelationManager;
+class LockWait;
 
 // Reports the structure upgrade's progress: the file being written and the fraction done (0..1).
 using UpgradeProgress = std::function<void(const QString& fileName, double fraction)>;
@@ -57,6 +58,13 @@ public:
     void setLockRecoveryTime(int milliseconds);
     int busyTimeout() const;
     int lockRecoveryTime() const;
+    // Told about every wait for a lock, and asked whether to go on waiting; none by default.
+    void setLockWait(LockWait* wait);
+    // Whether the last wait for a lock was given up through the LockWait.
+    bool lockWaitCancelled() const;
+    // How long statements wait for a lock from now on and which file opening waits for; the open policy
+    // sets it for its lock recovery and sets it back to the busy timeout.
+    void setWaitLimit(int milliseconds, const QString& file);
 
     // Opens the table through its relation manager (readying the connected tables) and reports whether
     // it opened: what a window does when it starts.
@@ -76,6 +84,8 @@ private:
     // Records that the running transaction writes the table's file. Once committed, the file's key check
     // stays valid: only changes made by others call for checking it again.
     void noteWritten(TableId id);
+    // Waits for locks by polling in short steps, asking the LockWait between them.
+    static int onBusy(void* store, int count);
     struct Impl;
     Messenger& m_messenger;
     QString m_directory;
@@ -83,4 +93,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace nm::store
+} // namespace nm::store

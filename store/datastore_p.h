@@ -2,10 +2,12 @@
 // Inside of a session's data store, shared by the store's own classes.
 
 #include "datastore.h"
+#include "lockwait.h"
 #include "relationmanager.h"
 #include "sqlutil.h"
 #include "tablemanager.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <array>
@@ -21,6 +23,14 @@ struct DataStore::Impl {
     std::array<std::unique_ptr<RelationManager>, kTableCount> relations;
     UpgradeProgress progress;
     int busyTimeoutMs = 5000;
+    // How long the running statement may wait for a lock: the busy timeout, or the lock recovery time
+    // during the open policy's recovery.
+    int waitLimitMs = 5000;
+    QElapsedTimer waitClock;
+    bool waitShown = false;
+    bool waitCancelled = false;
+    QString waitFile; // the table file being opened, if any
+    LockWait* lockWait = nullptr;
     int lockRecoveryMs = 10000;
     int txDepth = 0;
     bool txAborted = false;

@@ -3,7 +3,7 @@
 #include "record.h"
 #include "sqlutil.h"
 
-#include <memory>
+#include <algorithm>
 #include <vector>
 
 namespace nm::store {
@@ -107,21 +107,33 @@ Result tokenize(const QString& s, std::vector<Token>& out) {
     return Result::success();
 }
 
+// A chain of comparisons joined by one operator is one node with all of them as children, however it
+// was grouped, so a long chain is never a deep tree: neither here nor in the SQL it becomes.
 struct Node {
-    enum Kind { And, Or, Compare } kind;
-    std::unique_ptr<Node> left, right;
+    enum Kind { And, Or, Compare } kind = Compare;
+    std::vector<Node> children; // And, Or: two or more, none of the same kind
     // Compare: each side is a field (sql set) or a literal (value set).
     QString op;
     QString leftSql, rightSql;
     QVariant leftValue, rightValue;
 };
 
+// Joins `term` to `chain`, taking in the children of a term of the same kind.
+void append(Node& chain, Node&& term) {
+    if (term.kind == chain.kind) {
+        for (Node& child : term.children)
+            chain.children.push_back(std::move(child));
+    } else {
+        chain.children.push_back(std::move(term));
+    }
+}
+
 class Parser {
 public:
     Parser(std::vector<Token> tokens, const QList<FilterScope>& scope)
         : m_tokens(std::move(tokens)), m_scope(scope) {}
 
-    Result parse(std::unique_ptr<Node>& root) {
+    Result parse(Node& root) {
         Result r = expression(root);
         if (r.ok() && peek().kind != Tok::End) {
             if (peek().kind == Tok::RParen)
@@ -135,36 +147,49 @@ private:
     const Token& peek() const { return m_tokens.at(m_at); }
     const Token& next() { return m_tokens.at(m_at++); }
 
-    Result expression(std::unique_ptr<Node>& out) {
+    Result expression(Node& out) {
         Result r = term(out);
+        if (!r.ok() || peek().kind != Tok::Or)
+            return r;
+        Node chain;
+        chain.kind = Node::Or;
+        append(chain, std::move(out));
         while (r.ok() && peek().kind == Tok::Or) {
             next();
-            auto node = std::make_unique<Node>();
-            node->kind = Node::Or;
-            node->left = std::move(out);
-            r = term(node->right);
-            out = std::move(node);
+            Node t;
+            r = term(t);
+            append(chain, std::move(t));
         }
+        out = std::move(chain);
         return r;
     }
 
-    Result term(std::unique_ptr<Node>& out) {
+    Result term(Node& out) {
         Result r = factor(out);
+        if (!r.ok() || peek().kind != Tok::And)
+            return r;
+        Node chain;
+        chain.kind = Node::And;
+        append(chain, std::move(out));
         while (r.ok() && peek().kind == Tok::And) {
             next();
-            auto node = std::make_unique<Node>();
-            node->kind = Node::And;
-            node->left = std::move(out);
-            r = factor(node->right);
-            out = std::move(node);
+            Node f;
+            r = factor(f);
+            append(chain, std::move(f));
         }
+        out = std::move(chain);
         return r;
     }
 
-    Result factor(std::unique_ptr<Node>& out) {
+    Result factor(Node& out) {
         if (peek().kind == Tok::LParen) {
             const Token open = next();
+            if (++m_depth > kMaxFilterParentheses)
+                return bad(QStringLiteral("parentheses nested more than %1 deep at position %2")
+                               .arg(kMaxFilterParentheses)
+                               .arg(open.pos));
             Result r = expression(out);
+            --m_depth;
             if (!r.ok())
                 return r;
             if (peek().kind != Tok::RParen)
@@ -172,11 +197,15 @@ private:
             next();
             return r;
         }
-        auto node = std::make_unique<Node>();
-        node->kind = Node::Compare;
+        if (++m_comparisons > kMaxFilterComparisons)
+            return bad(QStringLiteral("more than %1 comparisons; the one at position %2 is one too many")
+                           .arg(kMaxFilterComparisons)
+                           .arg(peek().pos));
+        Node node;
+        node.kind = Node::Compare;
         const FieldDef* leftField = nullptr;
         const FieldDef* rightField = nullptr;
-        Result r = operand(node->leftSql, node->leftValue, leftField);
+        Result r = operand(node.leftSql, node.leftValue, leftField);
         if (!r.ok())
             return r;
         if (peek().kind != Tok::Op) {
@@ -187,15 +216,15 @@ private:
                            .arg(peek().pos)
                            .arg(peek().text));
         }
-        node->op = next().text;
-        r = operand(node->rightSql, node->rightValue, rightField);
+        node.op = next().text;
+        r = operand(node.rightSql, node.rightValue, rightField);
         if (!r.ok())
             return r;
         // Stored text has no trailing blanks, so a literal compared with a text field drops its own.
-        if (leftField && leftField->isText() && node->rightValue.typeId() == QMetaType::QString)
-            node->rightValue = fitText(node->rightValue.toString(), 1 << 20);
-        if (rightField && rightField->isText() && node->leftValue.typeId() == QMetaType::QString)
-            node->leftValue = fitText(node->leftValue.toString(), 1 << 20);
+        if (leftField && leftField->isText() && node.rightValue.typeId() == QMetaType::QString)
+            node.rightValue = fitText(node.rightValue.toString(), 1 << 20);
+        if (rightField && rightField->isText() && node.leftValue.typeId() == QMetaType::QString)
+            node.leftValue = fitText(node.leftValue.toString(), 1 << 20);
         out = std::move(node);
         return r;
     }
@@ -240,9 +269,26 @@ private:
     std::vector<Token> m_tokens;
     const QList<FilterScope>& m_scope;
     std::size_t m_at = 0;
+    int m_depth = 0;
+    int m_comparisons = 0;
 };
 
-void emitSql(const Node& n, QString& out, QVariantList& params) {
+// SQLite nests an "a OR b OR c" chain one level per term (at most 1000 levels in all) and parses with
+// a stack of 100 entries, which every open parenthesis or CASE uses some of. So a short chain is
+// written as it reads, and a chain longer than this as one CASE whose WHENs form a flat list; the
+// nested chains of a node come first, where the parser's stack is least full. Redundant parentheses
+// are gone with the grouping, so only the levels of chains (kMaxFilterDepth) reach SQLite.
+constexpr std::size_t kPlainChain = 24;
+
+int depth(const Node& n) {
+    int d = 0;
+    for (const Node& child : n.children)
+        d = std::max(d, depth(child));
+    return n.kind == Node::Compare ? 0 : d + 1;
+}
+
+// `bare`: the place the node goes needs no parentheses around it.
+void emitSql(const Node& n, QString& out, QVariantList& params, bool bare) {
     if (n.kind == Node::Compare) {
         auto side = [&](const QString& s, const QVariant& v) {
             if (!s.isEmpty()) {
@@ -252,18 +298,38 @@ void emitSql(const Node& n, QString& out, QVariantList& params) {
                 params << v;
             }
         };
-        out += QLatin1Char('(');
         side(n.leftSql, n.leftValue);
         out += QLatin1Char(' ') + n.op + QLatin1Char(' ');
         side(n.rightSql, n.rightValue);
-        out += QLatin1Char(')');
         return;
     }
-    out += QLatin1Char('(');
-    emitSql(*n.left, out, params);
-    out += n.kind == Node::And ? QLatin1String(" AND ") : QLatin1String(" OR ");
-    emitSql(*n.right, out, params);
-    out += QLatin1Char(')');
+    std::vector<std::pair<int, const Node*>> terms;
+    for (const Node& child : n.children)
+        terms.emplace_back(depth(child), &child);
+    std::stable_sort(terms.begin(), terms.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    const bool isAnd = n.kind == Node::And;
+    if (terms.size() <= kPlainChain) {
+        if (!bare)
+            out += QLatin1Char('(');
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            if (i > 0)
+                out += isAnd ? QLatin1String(" AND ") : QLatin1String(" OR ");
+            // AND binds tighter than OR: the AND chains of an OR chain need no parentheses.
+            emitSql(*terms[i].second, out, params, !isAnd);
+        }
+        if (!bare)
+            out += QLatin1Char(')');
+        return;
+    }
+    // No filter has NOT, so a NULL (a comparison with a missing joined row) and false act alike.
+    out += QLatin1String("CASE");
+    for (const auto& t : terms) {
+        out += isAnd ? QLatin1String(" WHEN (") : QLatin1String(" WHEN ");
+        emitSql(*t.second, out, params, true);
+        out += isAnd ? QLatin1String(") IS NOT TRUE THEN 0") : QLatin1String(" THEN 1");
+    }
+    out += isAnd ? QLatin1String(" ELSE 1 END") : QLatin1String(" ELSE 0 END");
 }
 
 } // namespace
@@ -279,14 +345,17 @@ Result compileFilter(const QString& expression, const QList<FilterScope>& scope,
     Result r = tokenize(expression, tokens);
     if (!r.ok())
         return r;
-    std::unique_ptr<Node> root;
+    Node root;
     Parser parser(std::move(tokens), scope);
     r = parser.parse(root);
     if (!r.ok())
         return r;
-    QString out;
+    if (depth(root) > kMaxFilterDepth)
+        return bad(QStringLiteral("AND and OR nested more than %1 levels deep").arg(kMaxFilterDepth));
+    QString out = QStringLiteral("(");
     QVariantList values;
-    emitSql(*root, out, values);
+    emitSql(root, out, values, true);
+    out += QLatin1Char(')');
     sql = out;
     params = values;
     return Result::success();

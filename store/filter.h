@@ -7,6 +7,9 @@
 //   operand    := field | integer | 'text' | "text"      op := = <> < > <= >=
 //
 // Field names are case-insensitive ("FOO:BloodA" is FOO:BLOODA) and must belong to a table in scope.
+// Parentheses nest at most kMaxFilterParentheses deep, chains of AND and OR at most kMaxFilterDepth
+// levels (a level is a chain inside a chain of the other operator), and an expression holds at most
+// kMaxFilterComparisons comparisons. Within those every expression that compiles also runs in SQLite.
 
 #include "result.h"
 #include "tables.h"
@@ -16,6 +19,10 @@
 #include <QVariantList>
 
 namespace nm::store {
+
+constexpr int kMaxFilterParentheses = 100;
+constexpr int kMaxFilterDepth = 16;
+constexpr int kMaxFilterComparisons = 16000; // two bound values each stay below SQLite's 32766
 
 struct FilterScope {
     TableId table;

@@ -52,15 +52,11 @@ Attempt tryOpen(DataStore& store, TableId id, bool readOnly, int busyMs, const U
         return {Outcome::NotFound,
                 Result::failure(ErrorCode::FileNotFound, QStringLiteral("file not found"))};
 
-    const int rc = sqlite3_busy_timeout(db, busyMs);
-    if (rc != SQLITE_OK)
-        return {Outcome::Other, sql::failure(db, rc)};
-    struct RestoreTimeout {
-        sqlite3* db;
-        int ms;
-        // It was set on the same connection a moment ago, so setting it back cannot fail.
-        ~RestoreTimeout() { (void)sqlite3_busy_timeout(db, ms); }
-    } restore{db, store.busyTimeout()};
+    store.setWaitLimit(busyMs, t.fileName);
+    struct RestoreLimit {
+        DataStore& store;
+        ~RestoreLimit() { store.setWaitLimit(store.busyTimeout(), QString()); }
+    } restore{store};
 
     Result r =
         schema::attach(db, path, s, readOnly ? schema::OpenMode::ReadOnly : schema::OpenMode::ReadWrite);
@@ -81,6 +77,16 @@ Attempt tryOpen(DataStore& store, TableId id, bool readOnly, int busyMs, const U
     r = sql::scalar(db, QLatin1String("SELECT count(*) FROM ") + s + QLatin1String(".sqlite_master"), dummy);
     if (!r.ok())
         return fail(outcomeOf(r), r);
+    // Before anything is set on the file: a file of a newer program is left exactly as it is.
+    schema::Layout layout;
+    r = schema::inspect(db, id, layout);
+    if (!r.ok())
+        return fail(outcomeOf(r), r);
+    if (layout == schema::Layout::Newer)
+        return fail(
+            Outcome::Other,
+            Result::failure(ErrorCode::Other, QStringLiteral("the file comes from a newer version of "
+                                                             "Nutrimap and cannot be used by this one")));
     if (!readOnly) {
         const bool dirWritable = ::access(QFile::encodeName(store.directory()).constData(), W_OK) == 0;
         const int fileReadOnly = sqlite3_db_readonly(db, s.toUtf8().constData());
@@ -98,11 +104,8 @@ Attempt tryOpen(DataStore& store, TableId id, bool readOnly, int busyMs, const U
     if (!r.ok())
         return fail(outcomeOf(r), r);
 
-    schema::Layout layout;
-    r = schema::inspect(db, id, layout);
-    if (!r.ok())
-        return fail(outcomeOf(r), r);
     switch (layout) {
+    case schema::Layout::Newer:
     case schema::Layout::Current:
         break;
     case schema::Layout::Empty:
@@ -162,6 +165,41 @@ Result OpenPolicy::fatal(ErrorCode code, const texts::Message& message, const Re
 }
 
 Result OpenPolicy::run() {
+    if (m_store.m_failed || m_store.inTransaction())
+        return runPolicy();
+    // Every session attaches the files in one fixed order, the order of the tables, whatever order its
+    // windows open them in: SQLite takes a statement's locks and a commit's write locks in the order the
+    // files are attached, so two sessions never wait on each other's locks crosswise. Files attached after
+    // this one in that order are detached for the open and attached again behind it.
+    sqlite3* db = m_store.connection();
+    QList<TableId> later;
+    for (TableId other : allTables()) {
+        if (other > m_id && schema::isAttached(db, sql::schemaName(other)))
+            later << other;
+    }
+    for (TableId other : later) {
+        const Result d = schema::detach(db, sql::schemaName(other));
+        if (!d.ok())
+            return fatal(ErrorCode::Other, texts::fileAccessError(tableDef(m_id).fileName, d.text), d);
+    }
+    const Result r = runPolicy();
+    for (TableId other : later) {
+        const QString s = sql::schemaName(other);
+        const bool readOnly = m_store.table(other).readOnly();
+        Result a = schema::attach(db, m_store.filePath(other), s,
+                                  readOnly ? schema::OpenMode::ReadOnly : schema::OpenMode::ReadWrite);
+        if (a.ok() && !readOnly)
+            a = schema::useRollbackJournal(db, s);
+        if (a.ok())
+            a = schema::syncFully(db, s);
+        if (!a.ok())
+            return fatal(a.code == ErrorCode::None ? ErrorCode::Other : a.code,
+                         texts::fileAccessError(tableDef(other).fileName, a.text), a);
+    }
+    return r;
+}
+
+Result OpenPolicy::runPolicy() {
     if (m_store.m_failed)
         return Result::failure(ErrorCode::Other, QStringLiteral("the data store failed to open a table"));
     if (m_store.inTransaction())
@@ -182,9 +220,14 @@ Result OpenPolicy::run() {
 
     for (int pass = 0; pass < 2; ++pass) {
         Attempt a = tryOpen(m_store, m_id, m_readOnly, m_store.busyTimeout(), progress);
-        if (a.outcome == Outcome::AccessDenied) {
+        if (a.outcome == Outcome::AccessDenied && !m_store.lockWaitCancelled()) {
             // Lock recovery: wait for the holder of the lock for the recovery time, then try again at once.
             a = tryOpen(m_store, m_id, m_readOnly, m_store.lockRecoveryTime(), progress);
+        }
+        if (a.outcome != Outcome::Opened && m_store.lockWaitCancelled()) {
+            const Result cancelled = Result::failure(
+                ErrorCode::Cancelled, QStringLiteral("the wait for the file to be freed was cancelled"));
+            return fatal(ErrorCode::Cancelled, texts::fileAccessError(file, cancelled.text), cancelled);
         }
         last = a.result;
         switch (a.outcome) {

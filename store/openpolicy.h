@@ -22,6 +22,7 @@ public:
     bool readOnly() const { return m_readOnly; }
 
 private:
+    Result runPolicy();
     Result fatal(ErrorCode code, const texts::Message& message, const Result& cause);
 
     DataStore& m_store;

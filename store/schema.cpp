@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "filecopies.h"
 #include "record.h"
 #include "sqlutil.h"
 #include "transaction.h"
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <limits>
 
 namespace nm::store::schema {
 
@@ -131,15 +133,112 @@ Result createIndexes(sqlite3* db, const TableDef& t, const QString& schemaName) 
     return Result::success();
 }
 
-QString freeAsideName(const QString& path) {
-    QString aside = path + QLatin1String(".damaged");
-    for (int n = 2; QFile::exists(aside); ++n)
-        aside = path + QLatin1String(".damaged") + QString::number(n);
-    return aside;
-}
-
 bool renameFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+qint64 plus(qint64 a, qint64 b) {
+    return a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
+}
+
+// Copies every record that can still be read from the damaged file into the table of the same name in
+// `target`, attached to `db`. Where a stretch of the file cannot be read, the copy goes on after it: it
+// seeks ever further past the last record read until a seek lands on readable records again, then narrows
+// the gap down so that no readable record after it is left out. Fails only when not a single record could
+// be read from a file that holds damage.
+//
+// The damaged file is read on a connection of its own, read-only, so that what SQLite concludes about its
+// damage never touches the session's connection. With writable_schema on, SQLite takes a cut-short file's
+// size as it is instead of refusing the whole file; the read transaction keeps writers out meanwhile.
+Result rescueRecords(sqlite3* db, TableId id, const QString& damagedPath, const QString& target) {
+    const TableDef& t = tableDef(id);
+    sqlite3* src = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(damagedPath).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    struct Close {
+        sqlite3* c;
+        // Statements are finalized first, so closing cannot fail.
+        ~Close() { (void)sqlite3_close_v2(c); }
+    } close{src};
+    if (rc == SQLITE_OK)
+        rc = sql::registerCollation(src);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(src, "PRAGMA writable_schema = ON; BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return sql::failure(src, rc);
+    Statement read(src, QLatin1String("SELECT rowid, ") + sql::columnList(t) + QLatin1String(" FROM ") +
+                            quoted(t.label) + QLatin1String(" NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid"));
+    if (!read.ok())
+        return sql::failure(src, read.prepareCode());
+    QStringList marks;
+    for (int i = 0; i <= t.fields.size(); ++i)
+        marks << QStringLiteral("?");
+    Statement write(db, QLatin1String("INSERT INTO ") + target + QLatin1Char('.') + quoted(t.label) +
+                            QLatin1String(" (rowid, ") + sql::columnList(t) + QLatin1String(") VALUES (") +
+                            marks.join(QLatin1String(", ")) + QLatin1Char(')'));
+    if (!write.ok())
+        return sql::failure(db, write.prepareCode());
+
+    // Positions the read at `from` (or the next record after it) and answers its first step.
+    auto seek = [&](qint64 from) {
+        read.reset();
+        read.bind(1, from);
+        return read.step();
+    };
+    qint64 rescued = 0;
+    Result firstDamage;
+    qint64 last = std::numeric_limits<qint64>::min();
+    rc = seek(last);
+    for (;;) {
+        while (rc == SQLITE_ROW) {
+            sqlite3_stmt* from = read.get();
+            sqlite3_stmt* to = write.get();
+            last = read.int64(0);
+            for (int i = 0; i <= t.fields.size(); ++i)
+                sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
+            const int wrc = sqlite3_step(to);
+            if (wrc != SQLITE_DONE)
+                return sql::failure(db, wrc);
+            sqlite3_reset(to);
+            ++rescued;
+            rc = read.step();
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        if (firstDamage.ok())
+            firstDamage = sql::failure(src, rc);
+        // The unreadable stretch begins after `last`; find a seek beyond it that reads again.
+        const qint64 start = last == std::numeric_limits<qint64>::min() ? 0 : last;
+        qint64 bad = start;
+        qint64 good = start;
+        bool found = false;
+        for (qint64 hop = 1; hop > 0 && bad < std::numeric_limits<qint64>::max(); hop *= 2) {
+            const qint64 at = plus(start, hop);
+            const int probe = seek(at);
+            if (probe == SQLITE_ROW || probe == SQLITE_DONE) {
+                good = at;
+                found = true;
+                break;
+            }
+            bad = at;
+            if (hop > std::numeric_limits<qint64>::max() / 2)
+                break;
+        }
+        if (!found)
+            break;
+        while (good - bad > 1) {
+            const qint64 mid = bad + (good - bad) / 2;
+            const int probe = seek(mid);
+            if (probe == SQLITE_ROW || probe == SQLITE_DONE)
+                good = mid;
+            else
+                bad = mid;
+        }
+        last = good;
+        rc = seek(good);
+    }
+    if (rescued == 0 && !firstDamage.ok())
+        return firstDamage;
+    return Result::success();
 }
 
 } // namespace
@@ -199,8 +298,17 @@ Result syncFully(sqlite3* db, const QString& schemaName) {
 Result inspect(sqlite3* db, TableId id, Layout& layout) {
     const TableDef& t = tableDef(id);
     const QString s = sql::schemaName(id);
+    QVariant version;
+    Result r = sql::scalar(db, QLatin1String("PRAGMA ") + s + QLatin1String(".user_version"), version);
+    if (!r.ok())
+        return r;
+    if (version.toInt() > t.version) {
+        // Converting it down would drop whatever the newer program added.
+        layout = Layout::Newer;
+        return Result::success();
+    }
     QList<StoredColumn> cols;
-    Result r = storedColumns(db, s, t.label, cols);
+    r = storedColumns(db, s, t.label, cols);
     if (!r.ok())
         return r;
     if (cols.isEmpty()) {
@@ -221,14 +329,8 @@ Result inspect(sqlite3* db, TableId id, Layout& layout) {
                 layout = Layout::Differs;
         }
     }
-    if (t.version > 0) {
-        QVariant v;
-        r = sql::scalar(db, QLatin1String("PRAGMA ") + s + QLatin1String(".user_version"), v);
-        if (!r.ok())
-            return r;
-        if (v.toInt() != t.version)
-            layout = Layout::Differs;
-    }
+    if (t.version > 0 && version.toInt() != t.version)
+        layout = Layout::Differs;
     return Result::success();
 }
 
@@ -314,6 +416,21 @@ Result upgrade(DataStore& store, TableId id, const UpgradeProgress& progress) {
     Transaction tx(store);
     if (!tx.begun().ok())
         return tx.begun();
+    // The transaction keeps other writers out, so the copy is the file exactly as it was.
+    const QString path = store.filePath(id);
+    const QString copy = copies::copyName(path, copies::Reason::Upgrade);
+    r = copies::keepCopy(path, copy);
+    if (!r.ok())
+        return r;
+    // A conversion that fails leaves the file as it was, and the copy would only be clutter.
+    struct DropCopy {
+        QString copy;
+        bool keep = false;
+        ~DropCopy() {
+            if (!keep)
+                QFile::remove(copy);
+        }
+    } dropCopy{copy};
     QVariant total;
     r = sql::scalar(db, QLatin1String("SELECT count(*) FROM ") + ref + QLatin1String(" NOT INDEXED"), total);
     if (!r.ok())
@@ -382,6 +499,8 @@ Result upgrade(DataStore& store, TableId id, const UpgradeProgress& progress) {
     r = tx.commit();
     if (!r.ok())
         return r;
+    dropCopy.keep = true;
+    (void)copies::pruneCopies(path);
     if (progress)
         progress(t.fileName, 1.0);
     return Result::success();
@@ -399,15 +518,29 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
     }
     if (r.ok())
         r = attach(db, path, s, OpenMode::ReadWrite);
-    if (!r.ok())
+    // A file whose very schema cannot be read is past repairing in place.
+    const bool attached = r.ok();
+    if (!attached && r.code != ErrorCode::KeysInvalid)
         return r;
 
+    // The file as it was is kept beside it before anything changes.
+    QString copy;
     // First in place: build every key afresh from the records.
-    {
+    if (attached) {
         bool inPlace = false;
         {
             Transaction tx(store);
             inPlace = tx.begun().ok();
+            if (inPlace) {
+                // The transaction keeps other writers out while the copy is made.
+                copy = copies::copyName(path, copies::Reason::Repair);
+                r = copies::keepCopy(path, copy);
+                if (!r.ok()) {
+                    (void)tx.rollback();
+                    (void)detach(db, s);
+                    return r;
+                }
+            }
             for (const KeyDef& k : t.keys) {
                 if (!inPlace)
                     break;
@@ -427,6 +560,7 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
                 if (!r.ok())
                     return r;
                 markChecked(path);
+                (void)copies::pruneCopies(path);
                 return Result::success();
             }
         }
@@ -446,7 +580,11 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
         QFile::remove(fresh);
         QFile::remove(fresh + QLatin1String("-journal"));
     };
-    r = attach(db, fresh, f, OpenMode::Create);
+    r = Result::success();
+    if (isAttached(db, s))
+        r = detach(db, s);
+    if (r.ok())
+        r = attach(db, fresh, f, OpenMode::Create);
     if (!r.ok()) {
         cleanup();
         return r;
@@ -457,10 +595,7 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
         if (r.ok())
             r = run(db, sql::createTableSql(t, f, t.label));
         if (r.ok())
-            r = run(db, QLatin1String("INSERT INTO ") + f + QLatin1Char('.') + quoted(t.label) +
-                            QLatin1String(" (rowid, ") + sql::columnList(t) +
-                            QLatin1String(") SELECT rowid, ") + sql::columnList(t) + QLatin1String(" FROM ") +
-                            sql::tableRef(id) + QLatin1String(" NOT INDEXED"));
+            r = rescueRecords(db, id, path, f);
         if (r.ok())
             r = createIndexes(db, t, f);
         if (r.ok())
@@ -474,8 +609,6 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
         r = integrity(db, f, ok);
     if (r.ok())
         r = detach(db, f);
-    if (r.ok())
-        r = detach(db, s);
     if (!r.ok()) {
         cleanup();
         return r;
@@ -484,8 +617,10 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
         QFile::remove(fresh);
         return Result::failure(ErrorCode::RebuildFailed, QStringLiteral("the rebuilt keys do not check out"));
     }
-    const QString aside = freeAsideName(path);
-    if (!renameFile(path, aside)) {
+    // Without a copy made above, the damaged file itself is put aside as the copy.
+    const bool copied = !copy.isEmpty();
+    const QString aside = copied ? copy : copies::copyName(path, copies::Reason::Repair);
+    if (!copied && !renameFile(path, aside)) {
         QFile::remove(fresh);
         return Result::failure(ErrorCode::RebuildFailed,
                                QStringLiteral("the damaged file could not be moved aside"));
@@ -500,7 +635,7 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
         placed = renameFile(fresh, path);
     if (!placed) {
         QFile::remove(fresh);
-        bool back = renameFile(aside, path);
+        bool back = copied || renameFile(aside, path);
         if (back && journalMoved)
             back = renameFile(asideJournal, journal);
         if (!back)
@@ -513,6 +648,7 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
                                QStringLiteral("the rebuilt file could not be put in place"));
     }
     markChecked(path);
+    (void)copies::pruneCopies(path);
     return Result::success();
 }
 

@@ -6,15 +6,20 @@ namespace nm::platform {
 
 CsvWriter::CsvWriter(QIODevice* device, bool byteOrderMark) : m_device(device), m_bom(byteOrderMark) {}
 
+bool CsvWriter::looksLikeFormula(const QString& text) {
+    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+}
+
 void CsvWriter::appendField(QByteArray& out, const QString& text) {
-    bool quote = !text.isEmpty() && (text.front() == u' ' || text.back() == u' ');
+    const bool formula = looksLikeFormula(text);
+    bool quote = formula || (!text.isEmpty() && (text.front() == u' ' || text.back() == u' '));
     for (QChar c : text) {
         if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
             quote = true;
             break;
         }
     }
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = formula ? "'" + text.toUtf8() : text.toUtf8();
     if (!quote) {
         out += utf8;
         return;

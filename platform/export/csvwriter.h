@@ -4,6 +4,13 @@
 // preceded by a byte order mark so spreadsheet programs do not guess another encoding.
 // The title lines come first, one field each, then the headings (when any column has one), then
 // the rows.
+//
+// A spreadsheet that opens the file must show every cell as the text it is and never run it: a cell
+// that starts with =, +, - or @ would be taken for a formula (=HYPERLINK(...) becomes a live link),
+// and some programs drop a leading tab or carriage return before they look. Such a cell is written
+// with a single quote in front, inside a quoted field: "'=HYPERLINK(...)". That is the common escape
+// for CSV; spreadsheets show the cell as text, the quote included, and evaluate nothing. It applies
+// to every leading minus, so a name such as "-5" reads "'-5": a minus may begin a formula too.
 
 #include "tablewriter.h"
 
@@ -19,8 +26,10 @@ public:
     ExportResult writeRow(const QStringList& cells) override;
     ExportResult finish() override;
 
-    // Appends one field, quoted where needed.
+    // Appends one field, quoted where needed, with the quote in front of a formula look-alike.
     static void appendField(QByteArray& out, const QString& text);
+    // Whether a spreadsheet could take the text for a formula: it starts with = + - @ tab or CR.
+    static bool looksLikeFormula(const QString& text);
 
 private:
     ExportResult writeRecord(const QStringList& cells, qsizetype fields);

@@ -2,6 +2,7 @@
 
 #include "exportsetupdialog.h"
 #include "platform/messages.h"
+#include "platform/safefile.h"
 #include "printlayout.h"
 #include "tablewriter.h"
 
@@ -9,9 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QPrintPreviewDialog>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -20,7 +20,7 @@ namespace nm::platform {
 
 namespace {
 
-constexpr int kSliceMilliseconds = 30;   // keeps the windows answering while a long list is written
+constexpr int kSliceMilliseconds = 30; // keeps the windows answering while a long list is written
 
 const QString kFileKey = QStringLiteral("File");
 const QString kPortraitKey = QStringLiteral("Portrait");
@@ -30,7 +30,7 @@ bool openWithDesktop(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-}  // namespace
+} // namespace
 
 ExportJob::ExportJob(ExportKind kind, ExportServices services, QWidget* window)
     : QObject(window), m_kind(kind), m_services(std::move(services)), m_window(window) {
@@ -107,10 +107,16 @@ void ExportJob::saveChoices() {
     ExportSettings& s = *m_services.settings;
     if (m_kind != ExportKind::Csv)
         s.setValue(section, kPortraitKey, int(m_table.options.portrait));
-    if (m_kind != ExportKind::Print) {
-        s.setValue(section, kFileKey + exportKindCode(m_kind), m_fileName);
+    // The file name is remembered only once the file was written (finish): a path that failed is not
+    // proposed again.
+    if (m_kind != ExportKind::Print)
         s.setValue(section, kOpenKey, int(m_table.options.showDoc));
-    }
+}
+
+void ExportJob::rememberFile() {
+    const QString section = settingsSection();
+    if (m_services.settings && !section.isEmpty() && m_kind != ExportKind::Print && !m_fileName.isEmpty())
+        m_services.settings->setValue(section, kFileKey + exportKindCode(m_kind), m_fileName);
 }
 
 void ExportJob::run(Finished finished) {
@@ -132,8 +138,10 @@ void ExportJob::run(Finished finished) {
         // Let the dialog go before the work starts, so the progress window is the only one up.
         QTimer::singleShot(0, this, &ExportJob::choicesMade);
     });
-    connect(m_setup, &QDialog::rejected, this,
-            [this] { finish(ExportResult::failure(ExportError::Cancelled, QStringLiteral("The report was cancelled.")), true); });
+    connect(m_setup, &QDialog::rejected, this, [this] {
+        finish(ExportResult::failure(ExportError::Cancelled, QStringLiteral("The report was cancelled.")),
+               true);
+    });
     m_setup->open();
 }
 
@@ -144,7 +152,8 @@ void ExportJob::choicesMade() {
     }
     if (m_kind != ExportKind::Print) {
         if (m_fileName.isEmpty()) {
-            finish(ExportResult::failure(ExportError::CannotWrite, QStringLiteral("No report file was given.")));
+            finish(
+                ExportResult::failure(ExportError::CannotWrite, QStringLiteral("No report file was given.")));
             return;
         }
         QFileInfo info(m_fileName);
@@ -162,16 +171,18 @@ void ExportJob::choicesMade() {
 void ExportJob::startFile() {
     const QString shown = QDir::toNativeSeparators(m_fileName);
     if (QFileInfo(m_fileName).isDir()) {
-        finish(ExportResult::failure(ExportError::CannotWrite,
-                                     QStringLiteral("The report file %1 could not be created: it is a folder.").arg(shown)));
+        finish(ExportResult::failure(
+            ExportError::CannotWrite,
+            QStringLiteral("The report file %1 could not be created: it is a folder.").arg(shown)));
         return;
     }
-    m_file = std::make_unique<QSaveFile>(m_fileName);
+    m_file = std::make_unique<SafeFile>(m_fileName);
     if (!m_file->open(QIODevice::WriteOnly)) {
         const QString why = m_file->errorString();
         m_file.reset();
-        finish(ExportResult::failure(ExportError::CannotWrite,
-                                     QStringLiteral("The report file %1 could not be created: %2").arg(shown, why)));
+        finish(ExportResult::failure(
+            ExportError::CannotWrite,
+            QStringLiteral("The report file %1 could not be created: %2").arg(shown, why)));
         return;
     }
     m_writer = makeTableWriter(m_kind, m_file.get(), m_texts.codePage);
@@ -193,7 +204,8 @@ void ExportJob::startFile() {
 void ExportJob::writeSlice() {
     if (m_cancelRequested) {
         m_slices->stop();
-        finish(ExportResult::failure(ExportError::Cancelled, QStringLiteral("The report was cancelled.")), true);
+        finish(ExportResult::failure(ExportError::Cancelled, QStringLiteral("The report was cancelled.")),
+               true);
         return;
     }
     QElapsedTimer clock;
@@ -225,8 +237,9 @@ void ExportJob::completeFile() {
     if (!m_file->commit()) {
         const QString why = m_file->errorString();
         m_file.reset();
-        finish(ExportResult::failure(ExportError::CannotWrite,
-                                     QStringLiteral("The report file %1 could not be written: %2").arg(shown, why)));
+        finish(ExportResult::failure(
+            ExportError::CannotWrite,
+            QStringLiteral("The report file %1 could not be written: %2").arg(shown, why)));
         return;
     }
     m_file.reset();
@@ -234,8 +247,9 @@ void ExportJob::completeFile() {
         m_progress->showComplete();
     QTimer::singleShot(m_linger, this, [this, shown] {
         if (m_table.options.showDoc != 0 && !m_services.openDocument(m_fileName) && m_services.messages)
-            m_services.messages->notice(m_texts.windowText,
-                                        QStringLiteral("The report file %1 was created but could not be opened.").arg(shown));
+            m_services.messages->notice(
+                m_texts.windowText,
+                QStringLiteral("The report file %1 was created but could not be opened.").arg(shown));
         finish(ExportResult::success());
     });
 }
@@ -250,11 +264,28 @@ void ExportJob::startPrint() {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setDocName(m_table.name);
     if (!PrintLayout::setUpPage(*m_printer, m_table.options)) {
-        finish(ExportResult::failure(ExportError::PrintFailed, QStringLiteral("The printer does not take the report's paper.")));
+        finish(ExportResult::failure(ExportError::PrintFailed,
+                                     QStringLiteral("The printer does not take the report's paper.")));
         return;
     }
+    if (const QPrinter* chosen = m_services.printer) {
+        // What the user chose in the printer set-up wins over the report's defaults; the report's
+        // margins stay where the chosen paper allows them.
+        m_printer->setPrinterName(chosen->printerName());
+        m_printer->setOutputFormat(chosen->outputFormat());
+        if (chosen->outputFormat() == QPrinter::PdfFormat)
+            m_printer->setOutputFileName(chosen->outputFileName());
+        QPageLayout layout = m_printer->pageLayout();
+        layout.setPageSize(chosen->pageLayout().pageSize(), layout.margins());
+        layout.setOrientation(chosen->pageLayout().orientation());
+        if (!m_printer->setPageLayout(layout)) {
+            m_printer->setPageSize(chosen->pageLayout().pageSize());
+            m_printer->setPageOrientation(chosen->pageLayout().orientation());
+        }
+    }
     if (PrintLayout(m_table, *m_rows, m_printFont).pageCount(*m_printer) == 0) {
-        finish(ExportResult::failure(ExportError::BadTable, QStringLiteral("The page is too small to hold a row of the report.")));
+        finish(ExportResult::failure(ExportError::BadTable,
+                                     QStringLiteral("The page is too small to hold a row of the report.")));
         return;
     }
     m_preview = new QPrintPreviewDialog(m_printer.get(), m_window);
@@ -276,24 +307,33 @@ void ExportJob::previewClosed(int result) {
     if (result == QDialog::Accepted)
         finish(m_lastPrint);
     else
-        finish(ExportResult::failure(ExportError::Cancelled, QStringLiteral("The report was not printed.")), true);
+        finish(ExportResult::failure(ExportError::Cancelled, QStringLiteral("The report was not printed.")),
+               true);
 }
 
 void ExportJob::finish(const ExportResult& result, bool chosenByUser) {
     if (m_done)
         return;
     m_done = true;
+    ExportResult shown = result;
+    // A write that failed on the file itself is told with the file's name and the system's reason.
+    if (!result.ok() && m_file && m_file->failed())
+        shown = ExportResult::failure(ExportError::CannotWrite,
+                                      QStringLiteral("The report file %1 could not be written: %2")
+                                          .arg(QDir::toNativeSeparators(m_fileName), m_file->errorString()));
     m_writer.reset();
-    m_file.reset();   // uncommitted: the temporary file goes, an older file stays as it was
+    m_file.reset(); // uncommitted: the temporary file goes, an older file stays as it was
     if (m_progress) {
         m_progress->hide();
         m_progress->deleteLater();
     }
-    if (!result.ok() && !chosenByUser && m_services.messages)
-        m_services.messages->notice(m_texts.windowText, result.text);
+    if (shown.ok())
+        rememberFile();
+    if (!shown.ok() && !chosenByUser && m_services.messages)
+        m_services.messages->notice(m_texts.windowText, shown.text);
     if (m_finished)
-        m_finished(result);
+        m_finished(shown);
     deleteLater();
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

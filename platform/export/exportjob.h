@@ -10,13 +10,13 @@
 //     job->addTitle(title); job->addTitle(filterDescription);
 //     job->run([this](const ExportResult&) { moveToFirstRow(); });
 //
-// Everything is handed over before run(); run() reads it once. run() returns at once: the setup dialog, the progress window and the print preview are opened
-// window-modal on the list window, never in a nested event loop. The callback runs exactly once,
-// when the output is complete, has failed or was cancelled; the job then deletes itself (and is
-// deleted with its window if that closes first, which throws away the unfinished file).
-// Failures are shown through the message service, titled with the report window's text; a cancel
-// the user chose in the service's own windows is returned but not shown.
-// A file is written under a temporary name and takes its place only when complete.
+// Everything is handed over before run(); run() reads it once. run() returns at once: the setup dialog, the
+// progress window and the print preview are opened window-modal on the list window, never in a nested event
+// loop. The callback runs exactly once, when the output is complete, has failed or was cancelled; the job
+// then deletes itself (and is deleted with its window if that closes first, which throws away the unfinished
+// file). Failures are shown through the message service, titled with the report window's text; a cancel the
+// user chose in the service's own windows is returned but not shown. A file is written under a temporary name
+// and takes its place only when complete.
 
 #include "exportsettings.h"
 #include "exportsetupdialog.h"
@@ -32,7 +32,6 @@
 #include <memory>
 
 class QPrinter;
-class QSaveFile;
 class QTimer;
 class QWidget;
 
@@ -40,15 +39,18 @@ namespace nm::platform {
 
 class MessageService;
 class PrintLayout;
+class SafeFile;
 class TableWriter;
 
 struct ExportServices {
-    const ExportTexts* texts = nullptr;     // program-wide texts; the standard ones when null
-    ExportSettings* settings = nullptr;     // remembered choices and preview position; none kept when null
-    MessageService* messages = nullptr;     // where failures are shown; only returned when null
+    const ExportTexts* texts = nullptr; // program-wide texts; the standard ones when null
+    ExportSettings* settings = nullptr; // remembered choices and preview position; none kept when null
+    MessageService* messages = nullptr; // where failures are shown; only returned when null
     // Opens a created document in the desktop's program for it; the default asks the desktop.
     std::function<bool(const QString& path)> openDocument;
-    QString previewSection = QStringLiteral("PrintPreview");   // settings section of the preview's position
+    QString previewSection = QStringLiteral("PrintPreview"); // settings section of the preview's position
+    // The printer set up by the user: its printer, paper and orientation replace the options' own.
+    const QPrinter* printer = nullptr;
 };
 
 class ExportJob : public QObject {
@@ -89,6 +91,7 @@ public:
 private:
     void loadChoices();
     void saveChoices();
+    void rememberFile();
     void choicesMade();
     void startFile();
     void writeSlice();
@@ -113,7 +116,7 @@ private:
     QPointer<ExportSetupDialog> m_setup;
     QPointer<ExportProgressWindow> m_progress;
     QPointer<QPrintPreviewDialog> m_preview;
-    std::unique_ptr<QSaveFile> m_file;          // declared before the writer, which writes into it
+    std::unique_ptr<SafeFile> m_file; // declared before the writer, which writes into it
     std::unique_ptr<TableWriter> m_writer;
     QTimer* m_slices = nullptr;
     qsizetype m_next = 0;
@@ -123,4 +126,4 @@ private:
     ExportResult m_lastPrint;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -1,11 +1,14 @@
 #include "printlayout.h"
 
-#include <QFile>
+#include "platform/safefile.h"
+
+#include <QDir>
 #include <QFontMetricsF>
-#include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QPageLayout>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <algorithm>
@@ -199,26 +202,24 @@ void PrintLayout::paintPage(QPainter& painter, const Metrics& m, int page, int p
 ExportResult PrintLayout::paint(QPagedPaintDevice& device, const ExportProgress& progress) const {
     if (m_table.columns.isEmpty())
         return ExportResult::failure(ExportError::BadTable, QStringLiteral("The report has no columns."));
+    auto* printer = dynamic_cast<QPrinter*>(&device);
+    // The preview paints through the printer with an engine of its own: only real printing into a
+    // file goes to the file.
+    if (printer && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty() &&
+        printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Pdf)
+        return paintToFile(*printer, progress);
     const Metrics m = measure(device);
     if (m.pages == 0)
         return ExportResult::failure(ExportError::BadTable, QStringLiteral("The page is too small to hold a row of the report."));
 
-    auto* printer = dynamic_cast<QPrinter*>(&device);
     QPainter painter;
     if (!painter.begin(&device))
         return ExportResult::failure(ExportError::PrintFailed,
-                                     printer && !printer->outputFileName().isEmpty()
-                                         ? QStringLiteral("The report could not be printed to %1.").arg(printer->outputFileName())
-                                         : QStringLiteral("The printer could not be started."));
-    // Printing into a file: a report cut short must not be left there looking whole.
-    const bool toFile = printer && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf &&
-                        !printer->outputFileName().isEmpty();
+                                     QStringLiteral("The printer could not be started."));
     auto fail = [&](ExportError error, const QString& text) {
         if (printer && error == ExportError::Cancelled)
             printer->abort();
         painter.end();
-        if (toFile)
-            QFile::remove(printer->outputFileName());
         return ExportResult::failure(error, text);
     };
     for (int page = 0; page < m.pages; ++page) {
@@ -232,11 +233,36 @@ ExportResult PrintLayout::paint(QPagedPaintDevice& device, const ExportProgress&
         return fail(ExportError::Cancelled, QStringLiteral("Printing was cancelled."));
     if (printer && printer->printerState() == QPrinter::Error)
         return fail(ExportError::PrintFailed, QStringLiteral("The printer reported an error."));
-    if (!painter.end()) {
-        if (toFile)
-            QFile::remove(printer->outputFileName());
+    if (!painter.end())
         return ExportResult::failure(ExportError::PrintFailed, QStringLiteral("The printer did not finish the report."));
+    return ExportResult::success();
+}
+
+// Printing into a file writes the same pages through a PDF writer onto a SafeFile, so a report cut
+// short or a full disk never leaves a partial file in place of an older one.
+ExportResult PrintLayout::paintToFile(QPrinter& printer, const ExportProgress& progress) const {
+    const QString shown = QDir::toNativeSeparators(printer.outputFileName());
+    SafeFile file(printer.outputFileName());
+    if (!file.open(QIODevice::WriteOnly))
+        return ExportResult::failure(
+            ExportError::PrintFailed,
+            QStringLiteral("The report could not be printed to %1: %2").arg(shown, file.errorString()));
+    ExportResult r;
+    {
+        QPdfWriter pdf(&file);
+        pdf.setPdfVersion(printer.pdfVersion());
+        pdf.setResolution(printer.resolution());
+        pdf.setPageLayout(printer.pageLayout());
+        pdf.setTitle(printer.docName());
+        pdf.setCreator(printer.creator());
+        r = paint(pdf, progress);
     }
+    if (!r)
+        return r; // the file goes with `file`; an older one stays
+    if (!file.commit())
+        return ExportResult::failure(
+            ExportError::PrintFailed,
+            QStringLiteral("The report could not be printed to %1: %2").arg(shown, file.errorString()));
     return ExportResult::success();
 }
 

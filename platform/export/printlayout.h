@@ -9,6 +9,7 @@
 
 class QPagedPaintDevice;
 class QPainter;
+class QPrinter;
 
 namespace nm::platform {
 
@@ -21,7 +22,8 @@ public:
     // even the paper and orientation.
     static bool setUpPage(QPagedPaintDevice& device, const ExportOptions& options);
 
-    // Paints every page. `progress` hears after each page (pages painted, pages in all).
+    // Paints every page. `progress` hears after each page (pages painted, pages in all). A printer
+    // set to print into a PDF file replaces that file only once every page is written.
     ExportResult paint(QPagedPaintDevice& device, const ExportProgress& progress = {}) const;
 
     // The number of pages `paint` gives on this device, or 0 when the page holds no row.
@@ -31,6 +33,7 @@ private:
     struct Metrics;
     Metrics measure(QPagedPaintDevice& device) const;
     void paintPage(QPainter& painter, const Metrics& m, int page, int pages) const;
+    ExportResult paintToFile(QPrinter& printer, const ExportProgress& progress) const;
 
     ExportTable m_table;
     const RowSource& m_rows;

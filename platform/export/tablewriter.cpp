@@ -4,8 +4,9 @@
 #include "rtfwriter.h"
 #include "spreadsheetwriter.h"
 
+#include "platform/safefile.h"
+
 #include <QDir>
-#include <QSaveFile>
 
 namespace nm::platform {
 
@@ -66,14 +67,18 @@ ExportResult exportToFile(ExportKind kind, const ExportTable& table, const RowSo
     if (kind == ExportKind::Print)
         return ExportResult::failure(ExportError::BadTable, QStringLiteral("A printed report is not a file."));
     const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
+    SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return ExportResult::failure(ExportError::CannotWrite,
                                      QStringLiteral("The report file %1 could not be created: %2").arg(shown, file.errorString()));
     std::unique_ptr<TableWriter> writer = makeTableWriter(kind, &file, codePage);
     ExportResult r = writeTable(*writer, table, rows, progress);
     if (!r) {
-        file.cancelWriting();
+        if (file.failed())
+            r = ExportResult::failure(
+                ExportError::CannotWrite,
+                QStringLiteral("The report file %1 could not be written: %2").arg(shown, file.errorString()));
+        file.cancel();
         return r;
     }
     if (!file.commit())

@@ -8,6 +8,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QMainWindow>
+#include <QSet>
+#include <QStatusBar>
+#include <QStyleOptionViewItem>
 
 using namespace nm;
 using namespace nm::platform;
@@ -126,13 +130,14 @@ TEST_F(BrowseFoodTest, OpensWithEveryBoxTickedAllFoodsColouredAndItsLayout) {
     EXPECT_EQ(sheet->tabText(1), QStringLiteral("By Food Group"));
     EXPECT_EQ(sheet->currentIndex(), 0);
     auto* orBox = child<QCheckBox>(w.get(), "LOC:OR");
-    EXPECT_EQ(orBox->text(), QStringLiteral("OR (not AND)"));
+    EXPECT_EQ(QString(orBox->text()).remove(QLatin1Char('&')), QStringLiteral("OR (not AND)"));
     EXPECT_EQ(orBox->statusTip(), QStringLiteral("Do not select OR if you only want to see foods that have "
                                                  "selected effect in both lists"));
     EXPECT_EQ(orBox->toolTip(), QStringLiteral("Do not select OR if you only want to see foods\nthat have "
                                                "selected effect in both lists"));
     EXPECT_EQ(view->statusTip(), QStringLiteral("Browsing Records"));
-    EXPECT_EQ(child<QPushButton>(w.get(), "EXPORT")->text(), QStringLiteral("Print or Export List"));
+    EXPECT_EQ(child<QPushButton>(w.get(), "EXPORT")->text().remove(QLatin1Char('&')),
+              QStringLiteral("Print or Export List"));
     EXPECT_TRUE(child<QPushButton>(w.get(), "SELECT")->isHidden());
     QTest::keyClick(view, Qt::Key_F1);
     EXPECT_EQ(help.topics, QStringList{QStringLiteral("Nutrimap.chm::/searching_the_list.htm")});
@@ -143,6 +148,11 @@ TEST_F(BrowseFoodTest, ClearFilterThenBenefitAndOShowsOnlyTheOColumnColoured) {
     click(w.get(), "BUTTONCLEARFILTER");
     EXPECT_EQ(description(*w), QStringLiteral("No Filter"));
     EXPECT_EQ(ticked(*w), (QList<bool>(8, false)));
+    // A tab change rebuilds the cleared filter and keeps its description.
+    child<QTabWidget>(w.get(), "SHEET1")->setCurrentIndex(1);
+    EXPECT_EQ(description(*w), QStringLiteral("No Filter"));
+    child<QTabWidget>(w.get(), "SHEET1")->setCurrentIndex(0);
+    EXPECT_EQ(description(*w), QStringLiteral("No Filter"));
     EXPECT_EQ(w->list().rowCount(), 6);
     // Nothing ticked: every word shown, nothing coloured, no icons.
     EXPECT_EQ(column(*w, ADesc), words({"Neutral", "Avoid", "Benefit", "Benefit", "", ""}));
@@ -259,12 +269,164 @@ TEST_F(BrowseFoodTest, TypingOnEachTabFindsByItsOwnFieldAndKeepsItsOwnSearchText
     EXPECT_EQ(column(*w, Name), words({"almond", "Apple", "Banana", "Cherry", "Garlic", "Water"}));
 }
 
+// In the opening state every rated cell has its icon; at the columns' own widths the icon fits the
+// row and the whole rating word shows beside it.
+TEST_F(BrowseFoodTest, RatingCellsShowTheirIconAndTheWholeWordAtTheColumnWidth) {
+    auto w = openList();
+    auto* view = child<QTableView>(w.get(), "LIST");
+    const DialogUnits du(w->font());
+    const QFontMetrics fm(view->font());
+    int checked = 0;
+    for (int row = 0; row < w->list().rowCount(); ++row) {
+        for (int c : {ADesc, BDesc, ABDesc, ODesc}) {
+            const QModelIndex index = cell(*w, row, c);
+            const QString word = index.data().toString();
+            if (word.isEmpty())
+                continue;
+            ASSERT_EQ(view->horizontalHeader()->sectionSize(c), du.x(40));
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(index);
+            option.font = view->font();
+            option.fontMetrics = fm;
+            const ListDelegate::CellLayout l = ListDelegate::layout(option, index);
+            EXPECT_TRUE(hasIcon(*w, row, c));
+            EXPECT_FALSE(l.icon.isEmpty()) << word.toStdString();
+            EXPECT_TRUE(option.rect.contains(l.icon)) << "icon taller than the row";
+            EXPECT_LE(l.icon.right(), l.text.left()) << "icon over the word";
+            EXPECT_GE(l.text.width(), fm.horizontalAdvance(word)) << word.toStdString() << " is cut";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 17);
+}
+
+// The highlighted row is black on silver in every cell that has no colour of its own: the current cell
+// gets no focus frame or fill of the style's.
+TEST_F(BrowseFoodTest, HighlightedRowIsBlackOnSilverWithoutAFocusFrame) {
+    auto w = openList();
+    auto* view = child<QTableView>(w.get(), "LIST");
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    QTest::keyClick(view, Qt::Key_Down); // Apple, the current cell its name
+    ASSERT_EQ(view->currentIndex().column(), Name);
+    const QImage image = view->viewport()->grab().toImage();
+    const int row = w->list().currentRow();
+    for (int c : {Name, ATick, BTick, Group}) {
+        const QRect r = view->visualRect(cell(*w, row, c));
+        int silver = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                // Black text anti-aliased onto silver: greys from black to silver, nothing else.
+                ASSERT_TRUE(p.red() == p.green() && p.green() == p.blue() && p.red() <= 0xC0)
+                    << "column " << c << " pixel " << x << "," << y << " is " << p.name().toStdString();
+                silver += p == kSilver;
+            }
+        EXPECT_GT(silver, r.width() * r.height() / 2) << "column " << c;
+        // The cell's edges carry no frame (the text keeps off the top, left and right edges).
+        for (int x = r.left(); x <= r.right(); ++x)
+            EXPECT_EQ(image.pixelColor(x, r.top()), kSilver) << "column " << c << " x " << x;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            EXPECT_EQ(image.pixelColor(r.left(), y), kSilver) << "column " << c << " y " << y;
+            EXPECT_EQ(image.pixelColor(r.right(), y), kSilver) << "column " << c << " y " << y;
+        }
+    }
+}
+
+// Alt and the underlined letter works each box and button whose text has a free letter; the texts read
+// as before, and no letter is used twice in the window.
+TEST_F(BrowseFoodTest, MnemonicsWorkTheBoxesAndButtonsWithTheirTextsUnchanged) {
+    auto w = openList();
+    struct Case {
+        const char* name;
+        const char* text;
+        Qt::Key key;
+    };
+    const Case cases[] = {{"LOC:FBENEFIT", "Benefit", Qt::Key_I},
+                          {"LOC:FNEUTRAL", "Neutral", Qt::Key_N},
+                          {"LOC:FAVOID", "Avoid", Qt::Key_V},
+                          {"LOC:FB", "B", Qt::Key_B},
+                          {"LOC:FO", "O", Qt::Key_O},
+                          {"LOC:OR", "OR (not AND)", Qt::Key_T}};
+    for (const Case& c : cases) {
+        auto* b = child<QCheckBox>(w.get(), c.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text().remove(QLatin1Char('&')), QString::fromLatin1(c.text)) << c.name;
+        const bool before = b->isChecked();
+        QTest::keyClick(w.get(), c.key, Qt::AltModifier);
+        // A mnemonic clicks the way the desktop shows it: pressed, released a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return b->isChecked() != before; })) << c.name;
+    }
+    EXPECT_EQ(child<QPushButton>(w.get(), "BUTTONCLEARFILTER")->text().remove(QLatin1Char('&')),
+              QStringLiteral("Clear filter"));
+    QTest::keyClick(w.get(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return description(*w) == QStringLiteral("No Filter"); }));
+
+    QSet<QChar> letters;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        const qsizetype at = b->text().indexOf(QLatin1Char('&'));
+        if (at < 0)
+            continue;
+        const QChar letter = b->text().at(at + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter)) << "Alt+" << QString(letter).toStdString() << " twice";
+        letters.insert(letter);
+    }
+    for (QChar menuLetter : {u'f', u'r', u'w', u'h', u'e'})
+        EXPECT_FALSE(letters.contains(QChar(menuLetter))) << "a letter of the frame's menus";
+}
+
+// Inside the frame, as the program shows it: the list and the form's controls put their status texts in
+// the frame's status bar while they have the focus, and a focused check box is black on yellow, also
+// under a dark palette.
+TEST_F(BrowseFoodTest, StatusTextsReachTheFrameAndTheHighlightStaysReadableWhenDark) {
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+
+    QMainWindow frame;
+    auto* w = new BrowseFood(services, newSession());
+    frame.setCentralWidget(w);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    auto* view = child<QTableView>(w, "LIST");
+    auto* box = child<QCheckBox>(w, "LOC:FA");
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    EXPECT_EQ(box->palette().color(QPalette::Window), QColor(255, 255, 0));
+    EXPECT_TRUE(box->autoFillBackground());
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::black));
+    frame.statusBar()->clearMessage();
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Browsing Records"));
+    EXPECT_EQ(view->palette().color(QPalette::Text), QColor(Qt::black));
+
+    click(w, "INSERT");
+    foods::MntFood* f = waitForm(*w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return frame.statusBar()->currentMessage() == QStringLiteral("Food Name");
+    })) << frame.statusBar()->currentMessage().toStdString();
+    f->pressCancel();
+    QApplication::setPalette(before);
+}
+
 TEST_F(BrowseFoodTest, NotesTypedIntoTheListsBoxAreNeverStored) {
     auto w = openList();
     auto* view = child<QTableView>(w.get(), "LIST");
     QTest::keyClick(view, Qt::Key_Down); // Apple
     auto* box = child<QPlainTextEdit>(w.get(), store::fields::Food::NOTES.name());
+    // Read-only: the notes are never stored from here, so nothing typed may look as if it were kept.
+    EXPECT_TRUE(box->isReadOnly());
+    box->setFocus();
     QTest::keyClicks(box, QStringLiteral(" more"));
+    EXPECT_EQ(notes(*w), QStringLiteral("Line one\nLine two"));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Up);

@@ -280,6 +280,12 @@ TEST_F(FoodExportTest, FilteredListByGroupIsWrittenAsTheListHoldsIt) {
 TEST_F(FoodExportTest, AllFoodsAfterClearFilterCarryEveryWordAndStar) {
     auto w = openList();
     click(w.get(), "BUTTONCLEARFILTER");
+    // Changing the tab there and back rebuilds the same, cleared filter: still "No Filter", no comma.
+    auto* sheet = w->findChild<QTabWidget*>(QStringLiteral("SHEET1"));
+    ASSERT_NE(sheet, nullptr);
+    sheet->setCurrentIndex(1);
+    sheet->setCurrentIndex(0);
+    EXPECT_EQ(w->filterDescription(), QStringLiteral("No Filter"));
     const QString path = out.filePath(QStringLiteral("all.csv"));
     const Outcome o = exportTo(*w, QStringLiteral("CSV file"), path);
     ASSERT_TRUE(o.finished && o.result.ok()) << o.result.text.toStdString();
@@ -417,3 +423,33 @@ TEST_F(FoodExportTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
     EXPECT_TRUE(filesIn(out.path()).isEmpty()) << filesIn(out.path()).join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("missing"))));
 }
+
+namespace {
+
+// What was chosen in the printer set-up (paper, orientation, printer or file) is what the print
+// preview starts from, in place of the report's A4 across.
+TEST_F(FoodExportTest, PrintPreviewTakesThePrinterSetUpByTheUser) {
+    QPrinter chosen(QPrinter::HighResolution);
+    chosen.setOutputFormat(QPrinter::PdfFormat);
+    chosen.setOutputFileName(out.filePath(QStringLiteral("chosen.pdf")));
+    chosen.setPageSize(QPageSize(QPageSize::A5));
+    chosen.setPageOrientation(QPageLayout::Portrait);
+    services.printer = &chosen;
+    auto w = openList();
+    choose(pressExport(*w), QStringLiteral("Standard"));
+    ExportJob* job = FoodExport::of(*w).job();
+    ASSERT_TRUE(job);
+    ExportSetupDialog* setup = job->setupDialog();
+    ASSERT_TRUE(setup && waitFor([&] { return setup->isVisible(); }));
+    QTest::mouseClick(setup->findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return job->previewDialog() && job->previewDialog()->isVisible(); }));
+    QPrinter* printer = job->previewDialog()->printer();
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(printer->outputFileName(), chosen.outputFileName());
+    job->previewDialog()->reject();
+    services.printer = nullptr;
+}
+
+} // namespace

@@ -275,3 +275,54 @@ TEST_F(MntFoodTest, GroupSharingItsNameLinksTheFoodToTheFirstOfThatName) {
 }
 
 } // namespace
+
+namespace {
+
+// Escape is Cancel: untouched, the form closes without a question; after typing, "Save Record" is asked
+// and its Cancel keeps the form open with the text in place.
+TEST_F(MntFoodTest, EscapeCancelsTheFormAsCancelDoes) {
+    auto w = openList();
+    click(w.get(), "INSERT");
+    MntFood* f = waitForm(*w);
+    ASSERT_NE(f, nullptr);
+    QTest::keyClick(name(f), Qt::Key_Escape);
+    EXPECT_EQ(form(*w), nullptr);
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    click(w.get(), "INSERT");
+    f = waitForm(*w);
+    ASSERT_NE(f, nullptr);
+    QTest::keyClicks(name(f), QStringLiteral("Kale"));
+    messages.script({Answer::Cancel});
+    QTest::keyClick(name(f), Qt::Key_Escape);
+    EXPECT_EQ(messages.titles(), QStringList{QStringLiteral("Save Record")});
+    ASSERT_EQ(form(*w), f);
+    EXPECT_EQ(name(f)->text(), QStringLiteral("Kale"));
+    messages.script({Answer::No});
+    QTest::keyClick(name(f), Qt::Key_Escape);
+    EXPECT_EQ(form(*w), nullptr);
+    EXPECT_TRUE(storedFoods().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Closing the list (as the frame does when it closes) while the batch form holds a typed food: Yes to
+// "Save Record" stores it and the form and the list go on closing, with no new blank food left open.
+TEST_F(MntFoodTest, ClosingTheListWithTypedFoodAndYesSavesThenCloses) {
+    auto w = openList();
+    click(w.get(), "INSERT");
+    MntFood* f = waitForm(*w);
+    ASSERT_NE(f, nullptr);
+    QTest::keyClicks(name(f), QStringLiteral("Kale"));
+    messages.script({Answer::Yes});
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(messages.titles(), QStringList{QStringLiteral("Save Record")});
+    EXPECT_FALSE(w->isVisible()) << "the list stayed open";
+    const QVector<StoredFood> foods = storedFoods();
+    ASSERT_EQ(foods.size(), 1);
+    EXPECT_EQ(foods.first().name, QStringLiteral("Kale"));
+}
+
+} // namespace

@@ -296,3 +296,36 @@ TEST_F(UpRecepiesTest, ResizingMovesTheListsDownAndWidensThemWhileTheNameFieldsS
 }
 
 } // namespace
+
+namespace {
+
+// Enter on the ingredient list is that list's Change: the ingredient form opens on the highlighted line
+// and the recipe stays open, unsaved, as Ctrl+Enter does.
+TEST_F(UpRecepiesTest, EnterOnTheIngredientListChangesTheLineAndLeavesTheRecipeOpen) {
+    const qint32 carrot = storeFood(s("Carrot"), 4, 4, 4, 4);
+    const qint32 recipe = storeRecipe(s("Stew"));
+    storeIngredient(recipe, carrot, 4, 4, 4, 4, s("2 large"));
+    auto w = openList();
+    click(w->changeButton());
+    UpRecepies* f = recipeForm(*w);
+    ASSERT_NE(f, nullptr);
+    auto* listing = f->findChild<QTableView*>(s("LISTING"));
+    ASSERT_NE(listing, nullptr);
+    listing->setFocus();
+    for (Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QTest::keyClick(listing, Qt::Key_Return, mods);
+        EXPECT_FALSE(f->hasEnded()) << "Enter on the list saved and closed the recipe";
+        UpdIngedients* g = ingredientForm(f);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->request(), platform::Request::Change);
+        g->pressCancel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ingredients().formOpen(); }));
+        listing->setFocus();
+    }
+    EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join(s(", ")).toStdString();
+    EXPECT_EQ(storedRecipes().first().rates, (QStringList{s(""), s(""), s(""), s("")}))
+        << "the recipe was saved";
+}
+
+} // namespace

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -334,7 +335,8 @@ TEST_F(MainTest, ArrangeIconsLinesUpMinimizedWindowsAlongTheBottom) {
 TEST_F(MainTest, ClosingClosesListsFirstThenSavesTheFramePosition) {
     frame->open();
     action("LISTANDMAINTAINMAINTAINFOODLIST")->trigger();
-    frame->move(24, 30);
+    // A window's place is that of its client area, inside whatever frame the desktop draws.
+    frame->setGeometry(QRect(QPoint(24, 30), frame->size()));
     action("EXIT")->trigger();
     EXPECT_FALSE(frame->isVisible());
     EXPECT_FALSE(savedBeforeListClosed);
@@ -439,6 +441,43 @@ TEST_F(MainTest, ClosingWhileInTheTrayRemovesTheIconAndShowsTheFrameFirst) {
     EXPECT_FALSE(program.tray.shown);
     EXPECT_EQ(program.entry("Main", "Minimize"), QStringLiteral("No"));
     EXPECT_TRUE(program.entry("Main", "XPos").has_value());
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+F4 closes the document window in front; the menu shows F1 and Ctrl+Q beside their entries, whose
+// texts stay as they were, and Ctrl+Q closes the frame while F1 stays with the help links.
+TEST_F(MainTest, DesktopKeysCloseTheWindowInFrontAndShowBesideTheirEntries) {
+    frame->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    action("LISTANDMAINTAINMAINTAINFOODLIST")->trigger();
+    action("LISTANDMAINTAINMAINTAINFOODLIST")->trigger();
+    ASSERT_EQ(lists.size(), 2);
+    ASSERT_EQ(frame->mdiArea()->activeSubWindow()->widget(), lists.at(1).data());
+    QTest::keyClick(frame->mdiArea()->activeSubWindow(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lists.at(1).isNull(); })) << "the window in front stays";
+    EXPECT_FALSE(lists.at(0).isNull()) << "the other window closed too";
+
+    EXPECT_EQ(action("HELPINDEX")->text(), QStringLiteral("&Contents"));
+    EXPECT_EQ(action("HELPINDEX")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(action("EXIT")->text(), QStringLiteral("E&xit"));
+    EXPECT_EQ(action("EXIT")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QTest::keyClick(frame.get(), Qt::Key_F1);
+    EXPECT_EQ(program.help.topics, QStringList{Main::helpTopic()}) << "F1 opened the contents, not the topic";
+    // "P&rint Setup..." is the system's printer set-up; what it takes is handed on to the windows.
+    action("PRINTSETUP")->trigger();
+    auto* setup = frame->findChild<QPrintDialog*>(QStringLiteral("PrintSetupDialog"));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return setup->isVisible(); }));
+    EXPECT_EQ(program.services.printer, nullptr) << "handed on before it was set up";
+    setup->accept();
+    EXPECT_EQ(program.services.printer, frame->printer());
+
+    QTest::keyClick(frame.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }));
+    EXPECT_FALSE(frame->isOpened());
 }
 
 } // namespace

@@ -26,6 +26,8 @@ protected:
     void SetUp() override {
         frame.resize(900, 700);
         frame.show();
+        // The splash screen waits for the frame to be on the screen before it centres itself over it.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     }
     QPointer<SplashScreen> openSplash(std::chrono::milliseconds closeAfter = SplashScreen::kCloseAfter) {
         auto* splash = new SplashScreen(program.services, program.newSession(), &frame, closeAfter);
@@ -175,6 +177,21 @@ TEST_F(SplashTest, BrowserFailureReportStaysOverAnOpenSplash) {
     EXPECT_FALSE(splash.isNull()) << "the report is not the user leaving the splash screen";
     if (splash)
         splash->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SplashTest, EscapeClosesIt) {
+    QPointer<SplashScreen> splash = openActive();
+    ASSERT_FALSE(splash.isNull());
+    QTest::keyClick(splash.data(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return splash.isNull();
+    }));
+    EXPECT_TRUE(program.entry("SplashScreen", "XPos").has_value()) << "closed without saving its place";
 }
 
 } // namespace

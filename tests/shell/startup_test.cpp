@@ -76,6 +76,7 @@ struct RunResult {
     bool matcherSetUpAfter = true;
     bool iconSet = false;
     int splashScreens = 0;
+    QStringList notices; // "title|text"
 };
 
 RunResult runProgram(const QString& settingsFile, bool dragOn) {
@@ -83,7 +84,9 @@ RunResult runProgram(const QString& settingsFile, bool dragOn) {
     auto desktop = std::make_unique<platform::FakeDesktop>(dragOn);
     platform::FakeDesktop* drag = desktop.get();
     shell::Program::Parts parts;
-    parts.messages = std::make_unique<platform::ScriptedMessages>();
+    auto messages = std::make_unique<platform::ScriptedMessages>();
+    platform::ScriptedMessages* told = messages.get();
+    parts.messages = std::move(messages);
     parts.help = std::make_unique<platform::FakeHelpViewer>();
     parts.browser = std::make_unique<platform::FakeBrowser>();
     parts.tray = std::make_unique<platform::FakeTrayLink>();
@@ -99,6 +102,9 @@ RunResult runProgram(const QString& settingsFile, bool dragOn) {
     result.status = program.run();
     result.dragChanges = drag->changes;
     result.matcherSetUpAfter = program.textMatcher().isSetUp();
+    for (const auto& entry : told->entries())
+        if (entry.kind == platform::ScriptedMessages::Kind::Notice)
+            result.notices << entry.title + QLatin1Char('|') + entry.text;
     return result;
 }
 
@@ -125,6 +131,30 @@ TEST(StartUp, WholeRunEndsWithStatusZeroAfterExitAndLeavesItsSettings) {
     const RunResult dragOn = runProgram(ini, true);
     EXPECT_EQ(dragOn.status, 0);
     EXPECT_EQ(dragOn.dragChanges, QList<bool>({false, true}));
+}
+
+TEST(StartUp, ASettingsFileTooLargeToRewriteIsKeptAndToldOnce) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("timesheet.INI"));
+    QByteArray big;
+    for (int i = 0; big.size() <= 4 * 1024 * 1024; ++i)
+        big += "[Other" + QByteArray::number(i) + "]\nKey=Value\n";
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(big);
+    }
+    // The frame, the splash screen and shut-down all save: one message for all of them.
+    const RunResult run = runProgram(ini, false);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(
+        run.notices,
+        QStringList{QStringLiteral("Settings Not Saved|") +
+                    platform::SettingsService::problemText(
+                        ini, QStringLiteral("it is larger than 4 MB, more than a settings file can be"))});
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), big);
 }
 
 } // namespace

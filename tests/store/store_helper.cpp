@@ -4,9 +4,11 @@
 #include "store/datastore.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
+#include "store/view.h"
 
 #include <cstdio>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -117,6 +119,48 @@ int main(int argc, char** argv) {
             if (n == 0)
                 out(QStringLiteral("changed"));
         }
+    }
+    if (command == QLatin1String("cascadefor") || command == QLatin1String("loadfor")) {
+        // cascadefor <dir> <seconds>: changes the ID of group "Moving" back and forth, each change
+        // cascading to its foods and time entries; loadfor <dir> <seconds>: reloads the food list with its
+        // groups, as the food list window does. Both go on after a failure and print how many rounds
+        // succeeded and failed, and the first failure's text.
+        const bool writer = command == QLatin1String("cascadefor");
+        const qint64 until = QDateTime::currentMSecsSinceEpoch() + args.at(3).toLongLong() * 1000;
+        qint64 done = 0;
+        qint64 failed = 0;
+        QString first;
+        out(QStringLiteral("running"));
+        while (QDateTime::currentMSecsSinceEpoch() < until) {
+            Result r;
+            if (writer) {
+                TableManager& group = store.table(TableId::Group);
+                r = group.fetch(keys::Group::KEYNAME, {QStringLiteral("Moving")});
+                if (r.ok()) {
+                    const qint32 id = group.buffer().integer(fields::Group::KEYIDGROUP);
+                    group.buffer().setInteger(fields::Group::KEYIDGROUP, id % 2 == 0 ? id - 1 : id + 1);
+                    r = store.relation(TableId::Group).update();
+                }
+            } else {
+                View v(store, TableId::Food, keys::Food::KEYNAME);
+                v.setJoin(fields::Food::KEYIDGROUP, fields::Group::KEYIDGROUP);
+                QVector<ViewRow> rows;
+                r = v.load(rows);
+                if (r.ok() && rows.isEmpty())
+                    r = Result::failure(ErrorCode::Other, QStringLiteral("the list came back empty"));
+            }
+            if (r.ok()) {
+                ++done;
+            } else {
+                ++failed;
+                if (first.isEmpty())
+                    first = r.text;
+            }
+            if (store.failed())
+                break;
+        }
+        out(QStringLiteral("done|%1|%2|%3").arg(done).arg(failed).arg(first));
+        return 0;
     }
     if (command == QLatin1String("setnotes")) {
         // setnotes <dir> <food id> <text>: another copy of the program changes a food.

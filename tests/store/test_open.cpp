@@ -2,9 +2,11 @@
 
 #include "fixture.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,10 +147,84 @@ TEST_F(OpenPolicy, AnEmptyFileIsAnEmptyTable) {
     EXPECT_EQ(StoreTest::addFood(*st, s("Apple")), 1);
 }
 
-TEST_F(OpenPolicy, TruncatedFileIsReportedAfterAFailedRebuildAndLeftAsItWas) {
-    makeFoods(300);
+TEST_F(OpenPolicy, CutShortFileIsRescuedRecordByRecord) {
+    {
+        auto st = session(&messenger);
+        for (int i = 1; i <= 30; ++i)
+            StoreTest::addFood(*st, QStringLiteral("Food %1").arg(i), 7, 1, 2, 3, 4, s("Fruit"));
+    }
     const QByteArray full = bytes(s("FOOD.TPS"));
-    const QByteArray cut = full.left(full.size() / 2);
+    ASSERT_EQ(full.size(), 49152);
+    // The records sit in the first pages, the keys and the search index in the pages cut off.
+    const QByteArray cut = full.left(12388);
+    write(s("FOOD.TPS"), cut);
+
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Food).open().ok());
+    ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
+    EXPECT_EQ(messenger.messages.at(0).kind, s("notice"));
+    EXPECT_EQ(messenger.messages.at(0).title, s("Invalid Key"));
+    EXPECT_EQ(messenger.messages.at(0).text, s("FOOD.TPS key file is invalid. Key must be rebuilt."));
+    EXPECT_EQ(countFoodsByName(*st), 30);
+    ASSERT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("food 17")}).ok());
+    const Record& r = st->buffer(TableId::Food);
+    EXPECT_EQ(r.integer(fields::Food::KEYIDFOOD), 17);
+    EXPECT_EQ(r.integer(fields::Food::KEYIDGROUP), 7);
+    EXPECT_EQ(r.integer(fields::Food::BLOODAB), 4);
+    EXPECT_EQ(r.text(fields::Food::GROUPNAME), s("Fruit"));
+    EXPECT_EQ(StoreTest::addFood(*st, s("New")), 31);
+    // The cut-short file is kept beside it as it was.
+    const QStringList copies = QDir(dir()).entryList({s("FOOD.TPS.before-repair-*.bak")});
+    ASSERT_EQ(copies.size(), 1) << copies.join(s(" ")).toStdString();
+    EXPECT_EQ(bytes(copies.at(0)), cut);
+    st.reset();
+    messenger.messages.clear();
+    auto again = session();
+    ASSERT_TRUE(again->table(TableId::Food).open().ok());
+    EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
+}
+
+TEST_F(OpenPolicy, RecordsAfterAnUnreadableStretchAreRescuedToo) {
+    makeFoods(300);
+    // A leaf page of the records in the middle of the table is wiped; its records are lost, no others.
+    QList<qint64> leaves;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'Food' AND pagetype = 'leaf' ORDER BY pageno",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            leaves << sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(leaves.size(), 2);
+    QByteArray data = bytes(s("FOOD.TPS"));
+    const qsizetype wiped = leaves.at(leaves.size() / 2) - 1; // pages count from 1
+    const qsizetype at = wiped * 4096;
+    ASSERT_EQ(data.at(at), 0x0D); // a leaf page of a table
+    const int lost =
+        (static_cast<unsigned char>(data.at(at + 3)) << 8) | static_cast<unsigned char>(data.at(at + 4));
+    ASSERT_GT(wiped, 0);
+    ASSERT_GT(lost, 0);
+    ASSERT_LT(lost, 300);
+    for (qsizetype i = wiped * 4096; i < (wiped + 1) * 4096; ++i)
+        data[i] = static_cast<char>(0xA5);
+    write(s("FOOD.TPS"), data);
+
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Food).open().ok()) << messenger.messages.last().text.toStdString();
+    EXPECT_EQ(messenger.titles(), s("Invalid Key"));
+    EXPECT_EQ(countFoodsByName(*st), 300 - lost);
+    // The last food written is past the wiped page.
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("food 0001")}).ok());
+    EXPECT_EQ(st->buffer(TableId::Food).text(fields::Food::NOTES), QString(200, QLatin1Char('n')));
+}
+
+TEST_F(OpenPolicy, CutShortFileWithNothingReadableIsReportedAndLeftAsItWas) {
+    makeFoods(300);
+    const QByteArray cut = bytes(s("FOOD.TPS")).left(4096 + 100); // only the first page is left
     write(s("FOOD.TPS"), cut);
     auto st = session();
     EXPECT_FALSE(st->table(TableId::Food).open().ok());
@@ -189,8 +265,10 @@ TEST_F(OpenPolicy, KeyThatNoLongerMatchesItsRecordsIsRebuilt) {
     EXPECT_EQ(countFoodsByName(*st), 52);
     EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("aubergine")}).ok());
     EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("ZUCCHINI")}).ok());
-    // Repaired in place: no file had to be put aside.
-    EXPECT_FALSE(QFileInfo::exists(path(s("FOOD.TPS.damaged"))));
+    // Repaired in place, after a copy of the file as it was was kept beside it.
+    const QStringList copies = QDir(dir()).entryList({s("FOOD.TPS.before-repair-*.bak")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(countFoodsRaw(copies.at(0)), 52);
 }
 
 TEST_F(OpenPolicy, BrokenKeyPageIsRepairedByCopyingTheRecordsIntoAFreshFile) {
@@ -211,8 +289,14 @@ TEST_F(OpenPolicy, BrokenKeyPageIsRepairedByCopyingTheRecordsIntoAFreshFile) {
     EXPECT_EQ(countFoodsByName(*st), 300);
     EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("food 0123")}).ok());
     EXPECT_EQ(st->buffer(TableId::Food).text(fields::Food::NOTES), QString(200, QLatin1Char('n')));
-    // The damaged file is kept aside, byte for byte.
-    EXPECT_EQ(bytes(s("FOOD.TPS.damaged")), damaged);
+    // The damaged file is kept aside, byte for byte, under a name that says what it is.
+    const QStringList copies = QDir(dir()).entryList({s("FOOD.TPS.before-repair-*.bak")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QRegularExpression(s("^FOOD\\.TPS\\.before-repair-\\d{4}-\\d\\d-\\d\\d-\\d{4}\\.bak$"))
+                    .match(copies.at(0))
+                    .hasMatch())
+        << copies.at(0).toStdString();
+    EXPECT_EQ(bytes(copies.at(0)), damaged);
     EXPECT_EQ(countFoodsRaw(), 300);
     EXPECT_EQ(StoreTest::addFood(*st, s("New")), 301);
 }
@@ -335,4 +419,81 @@ TEST_F(OpenPolicy, ASessionFileKeptInWalModeByAnotherProgramEndsTheProgramBefore
     EXPECT_EQ(messenger.messages.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(path(s("FOOD.TPS"))));
     sqlite3_close(other);
+}
+
+namespace {
+
+void setAge(const QString& file, int secondsAgo) {
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-secondsAgo);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST_F(OpenPolicy, ARepairKeepsTheNewestCopiesAndRemovesOlderOnesAndDamagedLeftovers) {
+    makeFoods(20);
+    // Left by earlier repairs and upgrades, oldest first; and a copy of another file.
+    const QStringList older{s("FOOD.TPS.damaged"), s("FOOD.TPS.damaged2"),
+                            s("FOOD.TPS.before-repair-2026-01-01-0900.bak"),
+                            s("FOOD.TPS.before-upgrade-2026-02-01-0900.bak")};
+    for (int i = 0; i < older.size(); ++i) {
+        write(older.at(i), "copy");
+        setAge(path(older.at(i)), 3600 * (10 - i));
+    }
+    write(s("FOOD.TPS.damaged2-journal"), "journal");
+    write(s("GROUP.TPS.damaged"), "group");
+    write(s("FOOD.TPS.notes"), "mine");
+    {
+        // The keys stop matching their records, as another program's collation would leave them.
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
+        sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
+                                 [](void*, int n1, const void* a, int n2, const void* b) {
+                                     return -std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
+                                 });
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zucchini')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Food).open().ok());
+    EXPECT_EQ(messenger.titles(), s("Invalid Key"));
+    QStringList left = QDir(dir()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(s(".nutrimap-session.db"));
+    const QStringList fresh =
+        QDir(dir()).entryList({s("FOOD.TPS.before-repair-*.bak")}, QDir::Files, QDir::Time);
+    ASSERT_EQ(fresh.size(), 2);
+    EXPECT_EQ(fresh.at(1), s("FOOD.TPS.before-repair-2026-01-01-0900.bak"));
+    // Three copies of the food file stay: the new one and the two newest before it.
+    QStringList expected{s("FOOD.TPS"),
+                         fresh.at(0),
+                         s("FOOD.TPS.before-repair-2026-01-01-0900.bak"),
+                         s("FOOD.TPS.before-upgrade-2026-02-01-0900.bak"),
+                         s("FOOD.TPS.notes"),
+                         s("GROUP.TPS.damaged")};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+TEST_F(OpenPolicy, SuperJournalsAreRemovedOnlyWhenNoJournalNeedsThem) {
+    const QString orphan = s(".nutrimap-session.db-mj1A2B3C9D4");
+    const QString named = s(".nutrimap-session.db-mj5E6F7A9B8");
+    const QString recent = s(".nutrimap-session.db-mjC0D1E29F3");
+    for (const QString& f : {orphan, named, recent})
+        write(f, QFile::encodeName(path(s("FOOD.TPS-journal"))) + '\0');
+    setAge(path(orphan), 600);
+    setAge(path(named), 600);
+    // A table's journal names its super-journal at its end: rolling it back needs that file.
+    write(s("FOOD.TPS-journal"),
+          QByteArray(512, '\0') + QFile::encodeName(path(named)) + QByteArray(16, '\0'));
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Group).open().ok());
+    QStringList left = QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected{named, recent};
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }

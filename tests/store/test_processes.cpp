@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -165,6 +166,83 @@ TEST_F(Processes, CascadeKilledMidwayLeavesNothingHalfChanged) {
     for (const char* f : {"GROUP.TPS", "FOOD.TPS", "TIMESHEE.TPS"})
         EXPECT_TRUE(fileChecksOut(QString::fromUtf8(f))) << f;
     EXPECT_GT(interrupted, 0);
-    std::fprintf(stderr, "cascade: %d kills, %d in the middle of a change, group id moved to %d\n", kills,
-                 interrupted, lastGroup);
+    // Every journal the kills left was rolled back by the sessions that followed, so the super-journals
+    // left beside the session file are needed by nobody: once they are old enough that no commit can still
+    // be writing them, the next session removes them.
+    const QStringList supers =
+        QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden);
+    for (const QString& f : supers) {
+        QFile file(path(f));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    qsizetype kept = 0;
+    {
+        ScriptedMessenger quiet;
+        auto st = session(&quiet);
+        ASSERT_TRUE(st->table(TableId::Group).open().ok());
+        // What stays is only what a journal left by a kill still names: rolling that back needs it.
+        QByteArray journals;
+        for (const QString& j : QDir(dir()).entryList({s("*-journal")}, QDir::Files | QDir::Hidden)) {
+            QFile f(path(j));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            journals += f.readAll();
+        }
+        for (const QString& f :
+             QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(journals.contains(QFile::encodeName(f)))
+                << f.toStdString() << " is named by no journal";
+        kept = QDir(dir()).entryList({s(".nutrimap-session.db-mj*")}, QDir::Files | QDir::Hidden).size();
+    }
+    for (const char* f : {"GROUP.TPS", "FOOD.TPS", "TIMESHEE.TPS"})
+        EXPECT_TRUE(fileChecksOut(QString::fromUtf8(f))) << f;
+    std::fprintf(stderr,
+                 "cascade: %d kills, %d in the middle of a change, group id moved to %d, %lld "
+                 "super-journals left over, %lld of them still named by a journal\n",
+                 kills, interrupted, lastGroup, static_cast<long long>(supers.size()),
+                 static_cast<long long>(kept));
+}
+
+TEST_F(Processes, OneCopyCascadingWhileTwoReloadTheirFoodListsAllMakeProgress) {
+    {
+        auto st = session();
+        TableManager& g = st->table(TableId::Group);
+        ASSERT_TRUE(g.primeAutoInc().ok());
+        g.buffer().setText(fields::Group::TYPE, s("Moving"));
+        ASSERT_TRUE(g.insert().ok());
+        for (int i = 0; i < 100; ++i)
+            StoreTest::addFood(*st, QStringLiteral("Food %1").arg(i), 1);
+        TableManager& ts = st->table(TableId::TimeSheet);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(ts.primeAutoInc().ok());
+            ts.buffer().setInteger(fields::TimeSheet::KEYIDTYPE, 1);
+            ASSERT_TRUE(ts.insert().ok());
+        }
+    }
+    // The measured run lasts a minute; the test's own is shorter.
+    const QString seconds =
+        qEnvironmentVariableIsSet("NM_SHARED_SECONDS") ? qEnvironmentVariable("NM_SHARED_SECONDS") : s("8");
+    const QStringList roles{s("cascadefor"), s("loadfor"), s("loadfor")};
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (const QString& role : roles) {
+        copies.push_back(std::make_unique<QProcess>());
+        copies.back()->start(helper(), {role, dir(), seconds});
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        QProcess& p = *copies[i];
+        ASSERT_TRUE(p.waitForFinished(seconds.toInt() * 1000 + 60000));
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        const QStringList done = lines.last().split(QLatin1Char('|'));
+        ASSERT_EQ(done.size(), 4) << lines.join(s(" / ")).toStdString();
+        std::fprintf(stderr, "%s: %s rounds done, %s failed %s\n",
+                     roles.at(static_cast<int>(i)).toUtf8().constData(), done.at(1).toUtf8().constData(),
+                     done.at(2).toUtf8().constData(), done.at(3).toUtf8().constData());
+        EXPECT_GT(done.at(1).toInt(), 0) << roles.at(static_cast<int>(i)).toStdString();
+        EXPECT_EQ(done.at(2).toInt(), 0) << done.at(3).toStdString();
+    }
+    EXPECT_TRUE(fileChecksOut(s("FOOD.TPS")));
+    EXPECT_TRUE(fileChecksOut(s("GROUP.TPS")));
 }

@@ -52,6 +52,7 @@ protected:
 
 TEST_F(Upgrade, OlderFoodFileIsConvertedKeepingEveryRecordAndField) {
     writeOldFoodFile(2000);
+    const QByteArray old = bytes(s("FOOD.TPS"));
     auto st = session();
     QList<std::pair<QString, double>> progress;
     st->setUpgradeProgress([&](const QString& file, double fraction) { progress.append({file, fraction}); });
@@ -81,6 +82,10 @@ TEST_F(Upgrade, OlderFoodFileIsConvertedKeepingEveryRecordAndField) {
     EXPECT_EQ(r.text(fields::Food::NOTES), s("notes 42"));
     EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("OLD FOOD 7")}).ok());
     EXPECT_EQ(StoreTest::addFood(*st, s("New")), 2001);
+    // The file as the older version left it is kept beside it.
+    const QStringList copies = QDir(dir()).entryList({s("FOOD.TPS.before-upgrade-*.bak")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(bytes(copies.at(0)), old);
     st.reset();
 
     // Converted once: the next session opens it as it is.
@@ -107,6 +112,51 @@ TEST_F(Upgrade, FailedConversionLeavesTheFileUntouchedAndIsReported) {
     st.reset();
     EXPECT_EQ(bytes(s("FOOD.TPS")), before);
     EXPECT_FALSE(QFileInfo::exists(path(s("FOOD.TPS-journal"))));
+    // Nothing changed, so no copy is left over either.
+    EXPECT_EQ(QDir(dir()).entryList({s("FOOD.TPS.*")}), QStringList());
+}
+
+TEST_F(Upgrade, FileOfANewerVersionIsRefusedAndLeftByteForByte) {
+    {
+        auto st = session();
+        StoreTest::addFood(*st, s("Apple"));
+        StoreTest::addGroup(*st, s("Fruit"));
+    }
+    // A newer program added a column to the foods and raised both versions.
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "ALTER TABLE Food ADD COLUMN ORIGIN TEXT; UPDATE Food SET ORIGIN = 'Spain';"
+                           "PRAGMA user_version = 5",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    sqlite3_open(QFile::encodeName(path(s("GROUP.TPS"))).constData(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    for (const auto& [id, file] :
+         {std::pair{TableId::Food, s("FOOD.TPS")}, std::pair{TableId::Group, s("GROUP.TPS")}}) {
+        SCOPED_TRACE(file.toStdString());
+        messenger.messages.clear();
+        const QByteArray before = bytes(file);
+        auto st = session();
+        bool converted = false;
+        st->setUpgradeProgress([&](const QString&, double) { converted = true; });
+        EXPECT_FALSE(st->table(id).open().ok());
+        EXPECT_FALSE(converted);
+        ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
+        EXPECT_EQ(messenger.messages.at(0).kind, s("fatal"));
+        EXPECT_EQ(messenger.messages.at(0).title, s("File Access Error"));
+        EXPECT_EQ(
+            messenger.messages.at(0).text,
+            s("File %1 could not be opened.  Error: the file comes from a newer version of Nutrimap and "
+              "cannot be used by this one.  Press OK to end this application")
+                .arg(file));
+        st.reset();
+        EXPECT_EQ(bytes(file), before);
+        EXPECT_FALSE(QFileInfo::exists(path(file + s("-journal"))));
+    }
 }
 
 TEST_F(Upgrade, SameFieldsUnderAnOlderVersionNumberAreBroughtToTheCurrentVersion) {

@@ -39,6 +39,15 @@ ExportTable awkwardTable(const QString& name) {
     return t;
 }
 
+QVector<QStringList> asCsvText(QVector<QStringList> records) {
+    for (QStringList& record : records)
+        for (QString& cell : record)
+            if (cell.startsWith(u'=') || cell.startsWith(u'+') || cell.startsWith(u'-') ||
+                cell.startsWith(u'@') || cell.startsWith(u'\t') || cell.startsWith(u'\r'))
+                cell.prepend(u'\'');
+    return records;
+}
+
 QVector<QStringList> parseCsv(const QByteArray& bytes, bool* ok) {
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
@@ -123,7 +132,7 @@ bool libreOfficeAvailable() {
 }
 
 QByteArray convertWithLibreOffice(const QString& file, const QString& filter, const QString& suffix,
-                                  QString* error) {
+                                  QString* error, const QString& inFilter) {
     QTemporaryDir home;
     QTemporaryDir out;
     QProcess p;
@@ -131,10 +140,12 @@ QByteArray convertWithLibreOffice(const QString& file, const QString& filter, co
     env.insert(QStringLiteral("HOME"), home.path());
     p.setProcessEnvironment(env);
     const QString profile = QUrl::fromLocalFile(home.filePath(QStringLiteral("profile"))).toString();
-    p.start(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-             QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
-             QStringLiteral("--outdir"), out.path(), file});
+    QStringList args{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                     QStringLiteral("--norestore")};
+    if (!inFilter.isEmpty())
+        args << QStringLiteral("--infilter=") + inFilter;
+    args << QStringLiteral("--convert-to") << filter << QStringLiteral("--outdir") << out.path() << file;
+    p.start(QStringLiteral("soffice"), args);
     if (!p.waitForStarted(10000) || !p.waitForFinished(240000)) {
         if (error)
             *error = QStringLiteral("LibreOffice did not run: ") + p.errorString();

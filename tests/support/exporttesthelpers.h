@@ -16,14 +16,19 @@ namespace nm::platform::testing {
 QVector<QStringList> awkwardRows();
 ExportTable awkwardTable(const QString& name = QStringLiteral("BrowseFood"));
 
+// The records as a CSV export holds them: a cell starting with = + - @ tab or CR has a quote in
+// front, so a spreadsheet shows it as text.
+QVector<QStringList> asCsvText(QVector<QStringList> records);
+
 // RFC 4180 records from UTF-8 bytes (a leading byte order mark is skipped). Sets *ok to false on
 // malformed quoting.
 QVector<QStringList> parseCsv(const QByteArray& bytes, bool* ok = nullptr);
 
 // Runs LibreOffice headless with its own profile and home folder; returns the converted file's
 // bytes, or an empty array (and a message in *error) when it failed.
+// `inFilter`, when given, is how LibreOffice reads the file (e.g. "CSV:44,34,76,1" for UTF-8 CSV).
 QByteArray convertWithLibreOffice(const QString& file, const QString& filter, const QString& suffix,
-                                  QString* error);
+                                  QString* error, const QString& inFilter = QString());
 bool libreOfficeAvailable();
 
 // Output of a command, or an empty array when it failed to run.

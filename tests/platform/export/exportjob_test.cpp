@@ -1,3 +1,4 @@
+#include "../fullfilesystem.h"
 #include "platform/export/exportjob.h"
 #include "platform/export/exportsetupdialog.h"
 #include "platform/settings.h"
@@ -106,10 +107,11 @@ struct Fixture {
         return job;
     }
 
-    ExportJob* start(ExportKind kind) { return start(kind, std::make_unique<VectorRowSource>(awkwardRows())); }
+    ExportJob* start(ExportKind kind) {
+        return start(kind, std::make_unique<VectorRowSource>(awkwardRows()));
+    }
 
-    template <typename T>
-    T* control(QWidget* in, const char* name) {
+    template <typename T> T* control(QWidget* in, const char* name) {
         return in ? in->findChild<T*>(QLatin1String(name)) : nullptr;
     }
 };
@@ -126,7 +128,7 @@ QVector<QStringList> expectedCsv() {
     return records;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ExportJob, SetupDialogCarriesTheProgramTextsForEachKind) {
     Fixture f;
@@ -180,7 +182,7 @@ TEST(ExportJob, SetupDialogCarriesTheProgramTextsForEachKind) {
 
 TEST(ExportJob, WritesTheChosenFileShowsProgressAndRemembersTheChoices) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("foods"));   // the kind's suffix is added
+    const QString path = dir.filePath(QStringLiteral("foods")); // the kind's suffix is added
     Fixture f;
     QVector<QStringList> rows;
     for (int i = 0; i < 30000; ++i)
@@ -216,7 +218,7 @@ TEST(ExportJob, WritesTheChosenFileShowsProgressAndRemembersTheChoices) {
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("foods.csv")});
     QVector<QStringList> expected = expectedCsv();
     expected.resize(expected.size() - awkwardRows().size());
-    expected << rows;
+    expected << asCsvText(rows);
     EXPECT_EQ(parseCsv(readFile(written)), expected);
     EXPECT_EQ(f.opened, QStringList{written});
     EXPECT_TRUE(f.messages.entries().isEmpty());
@@ -248,8 +250,47 @@ TEST(ExportJob, AFileThatCannotBeWrittenIsShownAndLeavesNoFile) {
         EXPECT_TRUE(f.messages.entries().at(0).text.contains(QDir::toNativeSeparators(path)));
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_TRUE(f.opened.isEmpty());
+        // A path that failed is not proposed next time.
+        EXPECT_EQ(
+            f.settings
+                .value(QStringLiteral("BrowseFood:VOX6"), QStringLiteral("File") + exportKindCode(kind), {})
+                .toString(),
+            QString())
+            << exportKindCode(kind).toStdString();
     }
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+TEST(ExportJob, AFullDiskIsShownInPlainWordsAndKeepsEveryOlderFile) {
+    nm::testing::FullFileSystem disk;
+    const QList<ExportKind> kinds = {ExportKind::Csv, ExportKind::Rtf, ExportKind::Excel};
+    QStringList names;
+    for (ExportKind kind : kinds) {
+        names << QStringLiteral("report.") + exportFileSuffix(kind);
+        QFile old(disk.path(names.back()));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older " + exportKindCode(kind).toLatin1());
+    }
+    disk.fill();
+    QVector<QStringList> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QStringList{QStringLiteral("Food %1").arg(i), QStringLiteral("Benefit")};
+    Fixture f;
+    for (ExportKind kind : kinds) {
+        f.messages.clearEntries();
+        const QString path = disk.path(QStringLiteral("report.") + exportFileSuffix(kind));
+        f.start(kind, std::make_unique<VectorRowSource>(rows), false, path);
+        ASSERT_TRUE(waitFor([&] { return f.finished; }));
+        EXPECT_EQ(f.result.error, ExportError::CannotWrite) << path.toStdString();
+        ASSERT_EQ(f.messages.entries().size(), 1);
+        EXPECT_EQ(f.messages.entries().at(0).title, QStringLiteral("Report setup"));
+        EXPECT_EQ(
+            f.messages.entries().at(0).text,
+            QStringLiteral("The report file %1 could not be written: No space left on device").arg(path));
+        EXPECT_EQ(readFile(path), "older " + exportKindCode(kind).toLatin1());
+        EXPECT_TRUE(f.opened.isEmpty());
+    }
+    EXPECT_EQ(disk.files(), names);
 }
 
 TEST(ExportJob, ATextTooLongForASpreadsheetIsShownAndKeepsTheOlderFile) {
@@ -276,13 +317,15 @@ TEST(ExportJob, CancelWhileWritingOrClosingTheWindowLeavesNoFile) {
     QTemporaryDir dir;
     auto manyRows = [] {
         return std::make_unique<CallbackRowSource>(1000000, [](qsizetype i) {
-            return QStringList{QStringLiteral("Food %1").arg(i), QStringLiteral("Benefit"), QString(), QStringLiteral("Group")};
+            return QStringList{QStringLiteral("Food %1").arg(i), QStringLiteral("Benefit"), QString(),
+                               QStringLiteral("Group")};
         });
     };
     {
         Fixture f;
         f.start(ExportKind::Rtf, manyRows(), false, dir.filePath(QStringLiteral("cancelled.rtf")));
-        ASSERT_TRUE(waitFor([&] { return f.job && f.job->progressWindow() && f.job->progressWindow()->isVisible(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return f.job && f.job->progressWindow() && f.job->progressWindow()->isVisible(); }));
         QTest::qWait(100);
         QTest::mouseClick(f.control<QPushButton>(f.job->progressWindow(), "Cancel"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return f.finished; }));
@@ -292,9 +335,10 @@ TEST(ExportJob, CancelWhileWritingOrClosingTheWindowLeavesNoFile) {
     {
         auto f = std::make_unique<Fixture>();
         f->start(ExportKind::Excel, manyRows(), false, dir.filePath(QStringLiteral("closed.xlsx")));
-        ASSERT_TRUE(waitFor([&] { return f->job && f->job->progressWindow() && f->job->progressWindow()->isVisible(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return f->job && f->job->progressWindow() && f->job->progressWindow()->isVisible(); }));
         QTest::qWait(100);
-        f.reset();   // the list window closes and takes the job with it
+        f.reset(); // the list window closes and takes the job with it
     }
     EXPECT_TRUE(filesIn(dir.path()).isEmpty()) << filesIn(dir.path()).join(u' ').toStdString();
 }
@@ -304,7 +348,8 @@ TEST(ExportJob, PrintPreviewKeepsItsPositionAndPrintsThePages) {
     const QString section = QStringLiteral("PrintPreview");
     f.settings.setValue(section, QStringLiteral("Geometry"), QStringLiteral("40,50,640,480"));
     f.start(ExportKind::Print, std::make_unique<VectorRowSource>(awkwardRows()), false);
-    ASSERT_TRUE(waitFor([&] { return f.job && f.job->previewDialog() && f.job->previewDialog()->isVisible(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return f.job && f.job->previewDialog() && f.job->previewDialog()->isVisible(); }));
     QPrintPreviewDialog* preview = f.job->previewDialog();
     EXPECT_EQ(preview->size(), QSize(640, 480));
 
@@ -319,11 +364,12 @@ TEST(ExportJob, PrintPreviewKeepsItsPositionAndPrintsThePages) {
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
 
     preview->resize(700, 500);
-    preview->reject();   // closed without printing
+    preview->reject(); // closed without printing
     ASSERT_TRUE(waitFor([&] { return f.finished; }));
     EXPECT_EQ(f.result.error, ExportError::Cancelled);
     EXPECT_TRUE(f.messages.entries().isEmpty());
-    const QStringList saved = f.settings.value(section, QStringLiteral("Geometry"), {}).toString().split(u',');
+    const QStringList saved =
+        f.settings.value(section, QStringLiteral("Geometry"), {}).toString().split(u',');
     ASSERT_EQ(saved.size(), 4);
     EXPECT_EQ(saved.at(2), QStringLiteral("700"));
     EXPECT_EQ(saved.at(3), QStringLiteral("500"));

@@ -1,3 +1,4 @@
+#include "../fullfilesystem.h"
 #include "platform/export/printlayout.h"
 #include "support/exporttesthelpers.h"
 
@@ -173,4 +174,27 @@ TEST(PrintLayout, ACancelledPrintLeavesNoPartOfItsFile) {
     const ExportResult r = PrintLayout(table, source).paint(printer, [](qsizetype page, qsizetype) { return page < 2; });
     EXPECT_EQ(r.error, ExportError::Cancelled);
     EXPECT_FALSE(QFileInfo::exists(printer.outputFileName()));
+}
+
+TEST(PrintLayout, PrintingIntoAFileOnAFullDiskKeepsTheOlderFileAndSaysWhy) {
+    nm::testing::FullFileSystem disk;
+    const QString path = disk.path(QStringLiteral("report.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the older report");
+    }
+    disk.fill();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    const ExportTable table = awkwardTable();
+    VectorRowSource source(numberedRows(30));
+    ASSERT_TRUE(PrintLayout::setUpPage(printer, table.options));
+    const ExportResult r = PrintLayout(table, source).paint(printer);
+    EXPECT_EQ(r.error, ExportError::PrintFailed);
+    EXPECT_TRUE(r.text.contains(path)) << r.text.toStdString();
+    EXPECT_TRUE(r.text.contains(QStringLiteral("No space left on device"))) << r.text.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), 16);
+    EXPECT_EQ(disk.files(), QStringList{QStringLiteral("report.pdf")});
 }

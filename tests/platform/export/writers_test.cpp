@@ -1,3 +1,5 @@
+#include "../fullfilesystem.h"
+#include "support/exporttesthelpers.h"
 #include "platform/export/csvwriter.h"
 #include "platform/export/rtfwriter.h"
 #include "platform/export/spreadsheetwriter.h"
@@ -87,6 +89,15 @@ TEST(CsvWriter, QuotesAFieldOnlyWhereTheFormatNeedsIt) {
         {QStringLiteral(" * "), "\" * \""},
         {QStringLiteral("a;b\tc"), "a;b\tc"},
         {QStringLiteral("Öl 日本 🍎"), "\xC3\x96l \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8D\x8E"},
+        // What a spreadsheet would take for a formula is quoted with a single quote in front.
+        {QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {QStringLiteral("+1"), "\"'+1\""},
+        {QStringLiteral("-5"), "\"'-5\""},
+        {QStringLiteral("@SUM(A1)"), "\"'@SUM(A1)\""},
+        {QStringLiteral("\tx"), "\"'\tx\""},
+        {QStringLiteral("\r=1"), "\"'\r=1\""},
+        {QStringLiteral("a=1-2"), "a=1-2"},
+        {QStringLiteral(" =1"), "\" =1\""},
     };
     for (const Case& c : cases) {
         QByteArray out;
@@ -103,7 +114,39 @@ TEST(CsvWriter, AwkwardRowsReadBackExactlyWithTitlesAndHeadings) {
     bool wellFormed = false;
     const QVector<QStringList> records = parseCsv(bytes, &wellFormed);
     EXPECT_TRUE(wellFormed);
-    EXPECT_EQ(records, expectedRecords(table, awkwardRows()));
+    EXPECT_EQ(records, asCsvText(expectedRecords(table, awkwardRows())));
+}
+
+TEST(CsvWriter, LibreOfficeShowsFormulaLookAlikesAsTextAndRunsNone) {
+    if (!libreOfficeAvailable())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.csv"));
+    const QVector<QStringList> rows = {
+        {QStringLiteral("=HYPERLINK(\"http://example.com/\",\"click\")"), QStringLiteral("=1+2"),
+         QStringLiteral("-5"), QStringLiteral("@SUM(1;2)")},
+        {QStringLiteral("+7"), QStringLiteral("\tTab"), QStringLiteral("plain"), QStringLiteral("-")},
+    };
+    VectorRowSource source(rows);
+    ASSERT_TRUE(exportToFile(ExportKind::Csv, awkwardTable(), source, path).ok());
+    const QString utf8Csv = QStringLiteral("CSV:44,34,76,1");
+
+    QString error;
+    const QByteArray html = convertWithLibreOffice(path, QStringLiteral("html:HTML (StarCalc)"),
+                                                   QStringLiteral("html"), &error, utf8Csv);
+    ASSERT_FALSE(html.isEmpty()) << error.toStdString();
+    EXPECT_FALSE(html.contains("<a ")) << "no cell became a link";
+    EXPECT_FALSE(html.contains("sdval=")) << "no cell became a number";
+    EXPECT_TRUE(html.contains("'=HYPERLINK(&quot;http://example.com/&quot;,&quot;click&quot;)"))
+        << html.constData();
+
+    const QByteArray csv =
+        convertWithLibreOffice(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                               QStringLiteral("csv"), &error, utf8Csv);
+    ASSERT_FALSE(csv.isEmpty()) << error.toStdString();
+    const QVector<QStringList> records = parseCsv(csv);
+    ASSERT_GE(records.size(), 2);
+    EXPECT_EQ(records.mid(records.size() - 2), asCsvText(rows)) << csv.constData();
 }
 
 TEST(CsvWriter, ShortRowsArePaddedAndLongRowsCutToTheColumns) {
@@ -351,6 +394,33 @@ TEST(ExportToFile, AFailedExportLeavesTheOlderFileAsItWas) {
 
     VectorRowSource good(awkwardRows());
     ASSERT_TRUE(exportToFile(ExportKind::Csv, awkwardTable(), good, path).ok());
-    EXPECT_EQ(parseCsv(readFile(path)), expectedRecords(awkwardTable(), awkwardRows()));
+    EXPECT_EQ(parseCsv(readFile(path)), asCsvText(expectedRecords(awkwardTable(), awkwardRows())));
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("report.xlsx")});
+}
+
+TEST(ExportToFile, AFullDiskLeavesEveryOlderFileWholeAndSaysWhy) {
+    nm::testing::FullFileSystem disk;
+    QVector<QStringList> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QStringList{QStringLiteral("Food %1").arg(i), QStringLiteral("Benefit"), QString(),
+                            QStringLiteral("Fruit")};
+    VectorRowSource source(rows);
+    const QList<ExportKind> kinds = {ExportKind::Csv, ExportKind::Rtf, ExportKind::Excel};
+    QStringList names;
+    for (ExportKind kind : kinds) {
+        names << QStringLiteral("report.") + exportFileSuffix(kind);
+        QFile old(disk.path(names.back()));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray("the older report, ") + exportKindCode(kind).toLatin1());
+    }
+    disk.fill();
+    for (ExportKind kind : kinds) {
+        const QString path = disk.path(QStringLiteral("report.") + exportFileSuffix(kind));
+        const ExportResult r = exportToFile(kind, awkwardTable(), source, path);
+        EXPECT_EQ(r.error, ExportError::CannotWrite) << path.toStdString();
+        EXPECT_TRUE(r.text.contains(QStringLiteral("No space left on device"))) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains(path)) << r.text.toStdString();
+        EXPECT_EQ(readFile(path), QByteArray("the older report, ") + exportKindCode(kind).toLatin1());
+    }
+    EXPECT_EQ(disk.files(), names);
 }

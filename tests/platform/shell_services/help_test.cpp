@@ -53,6 +53,17 @@ TEST(HelpWindowViewer, ShowsOurPagesAndReportsAMissingOne) {
     EXPECT_TRUE(viewer.browser()->toPlainText().contains(QStringLiteral("not found")));
 }
 
+TEST(HelpWindowViewer, EscapeClosesTheWindowAndF1BringsItBack) {
+    HelpWindowViewer viewer;
+    viewer.showContents();
+    ASSERT_NE(viewer.window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.window()));
+    QTest::keyClick(viewer.browser(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.window()->isVisible(); }));
+    viewer.showContents();
+    EXPECT_TRUE(viewer.window()->isVisible());
+}
+
 TEST(HelpWindowViewer, ContentsLinksLeadToEveryTopicPage) {
     HelpWindowViewer viewer;
     viewer.showContents();

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace nm::foods {
+namespace nm::platform {
 
 class StatusTipOnFocus : public QObject {
     Q_OBJECT
@@ -21,4 +21,4 @@ private:
     using QObject::QObject;
 };
 
-}  // namespace nm::foods
+} // namespace nm::platform
