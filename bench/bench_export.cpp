@@ -8,9 +8,9 @@
 #include "platform/export/csvwriter.h"
 #include "platform/export/tablewriter.h"
 
+#include <benchmark/benchmark.h>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
@@ -50,7 +50,7 @@ void uncounted(void* p) {
     if (p)
         g_inUse.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
 }
-}  // namespace
+} // namespace
 
 extern "C" {
 void* malloc(size_t n) {
@@ -103,14 +103,15 @@ namespace {
 
 const quint32 kRows = nm::bench::sized(100000u, 200u);
 
-const char* kSyllables[] = {"ba", "ko", "ri", "men", "sa", "tu", "le", "vo", "qui", "na", "dö", "pé", "zi", "mä"};
+const char* kSyllables[] = {"ba", "ko",  "ri", "men", "sa", "tu", "le",
+                            "vo", "qui", "na", "dö",  "pé", "zi", "mä"};
 const char* kWords[] = {"Benefit", "Neutral", "Avoid", ""};
 const char* kGroups[] = {"Vegetables", "Fruit", "Fish, seafood", "Meat \"lean\"", "Grains", "Nuts & seeds"};
 
 struct Data {
     ExportTable table;
-    QVector<QStringList> rows;                         // what the export service reads
-    std::vector<std::vector<std::string>> utf8Rows;     // the same cells for the baseline
+    QVector<QStringList> rows;                      // what the export service reads
+    std::vector<std::vector<std::string>> utf8Rows; // the same cells for the baseline
 };
 
 const Data& data() {
@@ -196,8 +197,7 @@ struct Measure {
     int runs = 0;
 };
 
-template <typename Body>
-void timed(benchmark::State& state, Measure& m, Body&& body) {
+template <typename Body> void timed(benchmark::State& state, Measure& m, Body&& body) {
 #ifdef NM_COUNT_HEAP
     const long long before = g_inUse.load();
     g_peak.store(before);
@@ -245,7 +245,7 @@ void exportBenchmark(benchmark::State& state, ExportKind kind) {
     Measure m;
     for (auto _ : state) {
         timed(state, m, [&] {
-            VectorRowSource rows(d.rows);   // shares the rows' storage, as a list model's own would be
+            VectorRowSource rows(d.rows); // shares the rows' storage, as a list model's own would be
             const ExportResult r = exportToFile(kind, d.table, rows, path);
             if (!r)
                 state.SkipWithError(r.text.toUtf8().constData());
@@ -272,7 +272,7 @@ void BM_ExportRtf(benchmark::State& state) {
     exportBenchmark(state, ExportKind::Rtf);
 }
 
-}  // namespace
+} // namespace
 
 // The baseline runs first so the others can state their time as a multiple of it.
 BENCHMARK(BM_CsvOfstreamBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -71,7 +71,8 @@ void must(const store::Result& r, const char* what) {
     std::exit(1);
 }
 
-const char* kSyllables[] = {"ba", "ko", "ri", "men", "sa", "tu", "le", "vo", "qui", "na", "do", "pe", "zi", "ma"};
+const char* kSyllables[] = {"ba", "ko",  "ri", "men", "sa", "tu", "le",
+                            "vo", "qui", "na", "do",  "pe", "zi", "ma"};
 const int kRatings[] = {4, 2, 1, 0};
 
 QString foodName(quint32 n) {
@@ -117,8 +118,10 @@ QTemporaryDir& dataDir() {
         r.setInteger(store::fields::Food::BLOODA, kRatings[(u >> 5) % 4]);
         r.setInteger(store::fields::Food::BLOODB, kRatings[(u >> 7) % 4]);
         r.setInteger(store::fields::Food::BLOODAB, kRatings[(u >> 9) % 4]);
-        r.setText(store::fields::Food::NOTES,
-                  QStringLiteral("Type A: keep cool and dry\r\nType O: best eaten fresh; pairs well with rice %1").arg(i));
+        r.setText(
+            store::fields::Food::NOTES,
+            QStringLiteral("Type A: keep cool and dry\r\nType O: best eaten fresh; pairs well with rice %1")
+                .arg(i));
         must(food.insert(), "insert");
     }
     must(tx.commit(), "commit");

@@ -39,7 +39,7 @@ namespace {
 const int kFoods = nm::bench::sized(2000, 50);
 constexpr int kRecipes = 10;
 const int kLines = nm::bench::sized(500, 20);
-constexpr int kTargetRecipe = 5;   // the recipe opened, in the middle of the file
+constexpr int kTargetRecipe = 5; // the recipe opened, in the middle of the file
 const int kRatings[] = {4, 2, 1, 0};
 
 class Quiet : public platform::MessageService {
@@ -81,8 +81,9 @@ platform::Services& services() {
 }
 
 BloodCodes codesOf(quint32 u) {
-    return {static_cast<std::uint8_t>(kRatings[(u >> 3) % 4]), static_cast<std::uint8_t>(kRatings[(u >> 5) % 4]),
-            static_cast<std::uint8_t>(kRatings[(u >> 7) % 4]), static_cast<std::uint8_t>(kRatings[(u >> 9) % 4])};
+    return {
+        static_cast<std::uint8_t>(kRatings[(u >> 3) % 4]), static_cast<std::uint8_t>(kRatings[(u >> 5) % 4]),
+        static_cast<std::uint8_t>(kRatings[(u >> 7) % 4]), static_cast<std::uint8_t>(kRatings[(u >> 9) % 4])};
 }
 
 // The generated files, made once per run. The stored rating words are the ones the lines give, so an
@@ -107,7 +108,8 @@ QTemporaryDir& dataDir() {
         store::Record& r = food.buffer();
         r.clear();
         r.setInteger(store::fields::Food::KEYIDFOOD, i + 1);
-        r.setText(store::fields::Food::NAME, QStringLiteral("Food %1").arg(u % 100000, 5, 10, QLatin1Char('0')));
+        r.setText(store::fields::Food::NAME,
+                  QStringLiteral("Food %1").arg(u % 100000, 5, 10, QLatin1Char('0')));
         r.setInteger(store::fields::Food::BLOODO, c[0]);
         r.setInteger(store::fields::Food::BLOODA, c[1]);
         r.setInteger(store::fields::Food::BLOODB, c[2]);

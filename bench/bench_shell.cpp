@@ -20,7 +20,7 @@
 
 namespace {
 
-QString gSelf;   // this program, by a path that holds in the child's own directory
+QString gSelf; // this program, by a path that holds in the child's own directory
 std::map<std::string, double> gMeanSeconds;
 
 [[noreturn]] void reportShownAndEnd() {

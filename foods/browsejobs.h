@@ -13,7 +13,8 @@ namespace nm::foods {
 class BrowseJobs : public platform::ListWindow {
     Q_OBJECT
 public:
-    BrowseJobs(platform::Services& services, std::unique_ptr<platform::Session> session, QWidget* parent = nullptr);
+    BrowseJobs(platform::Services& services, std::unique_ptr<platform::Session> session,
+               QWidget* parent = nullptr);
 
     QTableView* listView() const { return m_list; }
     QPushButton* insertButton() const { return m_buttons.insert; }
@@ -31,4 +32,4 @@ private:
 // For the main frame: the list window on a session of its own, which it owns and ends when it closes.
 QWidget* createBrowseJobs(platform::Services& services, std::unique_ptr<platform::Session> session);
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -62,7 +62,7 @@ public:
     void run(platform::ExportKind kind);
 
     QMenu* menu() const { return m_menu; }             // the pop-up, while it is up
-    platform::ExportJob* job() const { return m_job; }  // the running job, if any
+    platform::ExportJob* job() const { return m_job; } // the running job, if any
 
 signals:
     void finished(const nm::platform::ExportResult& result);
@@ -78,4 +78,4 @@ private:
 // What the EXPORT button does.
 void exportFoodList(BrowseFood& window);
 
-}  // namespace nm::foods
+} // namespace nm::foods

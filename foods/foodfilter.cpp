@@ -30,7 +30,7 @@ QString bloodName(int bit) {
 // keeps it.
 const std::array<QList<int>, 16>& orderOneRating() {
     static const std::array<QList<int>, 16> order = {{
-        {kO, kAB, kB, kA},  // none ticked: all four
+        {kO, kAB, kB, kA}, // none ticked: all four
         {kO},
         {kA},
         {kO, kA},
@@ -50,7 +50,7 @@ const std::array<QList<int>, 16>& orderOneRating() {
     return order;
 }
 
-}  // namespace
+} // namespace
 
 FilterBoxes FilterBoxes::allTicked() {
     FilterBoxes b;
@@ -140,4 +140,4 @@ FoodFilter buildFoodFilter(const FilterBoxes& boxes) {
     return f;
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -4,9 +4,9 @@
 
 #include "store/ratings.h"
 
+#include <cstdint>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 
 namespace nm::foods {
 
@@ -26,15 +26,15 @@ struct FilterBoxes {
     // How the window opens: every rating and blood-type box ticked, OR unticked.
     static FilterBoxes allTicked();
 
-    int bloodMask() const { return fo + fa + fb + fab; }          // O 1, A 2, B 4, AB 8
-    int ratingMask() const { return fbenefit + fneutral + favoid; }  // 0..7
+    int bloodMask() const { return fo + fa + fb + fab; }            // O 1, A 2, B 4, AB 8
+    int ratingMask() const { return fbenefit + fneutral + favoid; } // 0..7
     bool operator==(const FilterBoxes&) const = default;
 };
 
 struct FoodFilter {
-    QString description;   // LOC:FILTEREDBY, at most 80 characters, no trailing blanks
-    QString expression;    // empty: no filter; at most 200 characters
-    QString joinWord;      // "AND" or "OR"
+    QString description; // LOC:FILTEREDBY, at most 80 characters, no trailing blanks
+    QString expression;  // empty: no filter; at most 200 characters
+    QString joinWord;    // "AND" or "OR"
 };
 
 inline constexpr int kFilterDescriptionWidth = 80;
@@ -55,4 +55,4 @@ QList<int> expressionFieldOrder(int bloodMask, int ratingsTicked);
 // The field name a filter expression uses for a blood type bit ("FOO:BloodO" ...).
 QString filterFieldName(int bloodBit);
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -26,7 +26,8 @@ RatingCells formatRating(BloodType type, int code, int tickedMask) {
             mark = kAvoidCellColour;
             c.icon = RatingIcon::Cancel;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (mark != kNoColour)
@@ -36,4 +37,4 @@ RatingCells formatRating(BloodType type, int code, int tickedMask) {
     return c;
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -21,13 +21,13 @@ struct CellColours {
 };
 
 struct RatingCells {
-    QString tick;           // LOC:xTICK, 3 characters
-    CellColours tickColours;  // always the defaults
-    QString desc;           // LOC:xDESC, 10 characters
+    QString tick;            // LOC:xTICK, 3 characters
+    CellColours tickColours; // always the defaults
+    QString desc;            // LOC:xDESC, 10 characters
     CellColours descColours;
     RatingIcon icon = RatingIcon::None;
-    int style = 0;          // never a style
-    QString tip;            // never a tip
+    int style = 0; // never a style
+    QString tip;   // never a tip
 };
 
 // `tickedMask`: the ticked blood-type boxes as the filter's blood-type mask.
@@ -37,4 +37,4 @@ RatingCells formatRating(BloodType type, int code, int tickedMask);
 inline constexpr int kNameShown = 50;
 inline constexpr int kGroupShown = 20;
 
-}  // namespace nm::foods
+} // namespace nm::foods

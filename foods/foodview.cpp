@@ -57,4 +57,4 @@ std::array<int, 4> foodRatings(const store::Record& food) {
     return ratings;
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -26,4 +26,4 @@ store::Search foodSearch(const QString& text);
 // Only the four ratings, in column order A, B, AB, O: what the row formatting needs of a row.
 std::array<int, 4> foodRatings(const store::Record& food);
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -53,6 +53,7 @@ MntFood::MntFood(platform::Services& services, platform::Session& session, QWidg
     bindText(m_name, fields::Food::NAME, true);
     for (const RatingGroup& g : m_ratings)
         bindOptions(g.box, g.buttons, g.field, true);
+    platform::limitTextLength(m_notes, kNotesWidth);
     bind(
         m_notes, kNotes, [this](const Record& r) { m_notes->setPlainText(notesForDisplay(r.text(kNotes))); },
         [this](Record& r) { r.setText(kNotes, notesFromDisplay(m_notes->toPlainText())); }, true);

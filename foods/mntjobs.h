@@ -22,4 +22,4 @@ private:
     QLineEdit* m_description = nullptr;
 };
 
-}  // namespace nm::foods
+} // namespace nm::foods

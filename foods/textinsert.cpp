@@ -1,5 +1,7 @@
 #include "textinsert.h"
 
+#include "store/record.h"
+
 namespace nm::foods {
 
 namespace {
@@ -16,42 +18,46 @@ bool startsLine(NoteLabel label) {
     case NoteLabel::GroupA:
     case NoteLabel::GroupB:
     case NoteLabel::GroupAB:
-    case NoteLabel::GroupO: return true;
-    default: return false;
+    case NoteLabel::GroupO:
+        return true;
+    default:
+        return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 QString noteLabelText(NoteLabel label) {
     switch (label) {
-    case NoteLabel::GroupA: return QStringLiteral("Type A: ");
-    case NoteLabel::GroupB: return QStringLiteral("Type B: ");
-    case NoteLabel::GroupAB: return QStringLiteral("Type AB: ");
-    case NoteLabel::GroupO: return QStringLiteral("Type O: ");
-    case NoteLabel::Beneficial: return QStringLiteral("BENEFICIAL: ");
-    case NoteLabel::Avoid: return QStringLiteral("AVOID: ");
-    case NoteLabel::NonSecretor: return QStringLiteral("Non-secretor variant: ");
-    case NoteLabel::Neutral: return QStringLiteral("NEUTRAL: ");
+    case NoteLabel::GroupA:
+        return QStringLiteral("Type A: ");
+    case NoteLabel::GroupB:
+        return QStringLiteral("Type B: ");
+    case NoteLabel::GroupAB:
+        return QStringLiteral("Type AB: ");
+    case NoteLabel::GroupO:
+        return QStringLiteral("Type O: ");
+    case NoteLabel::Beneficial:
+        return QStringLiteral("BENEFICIAL: ");
+    case NoteLabel::Avoid:
+        return QStringLiteral("AVOID: ");
+    case NoteLabel::NonSecretor:
+        return QStringLiteral("Non-secretor variant: ");
+    case NoteLabel::Neutral:
+        return QStringLiteral("NEUTRAL: ");
     }
     return {};
 }
 
 NotesInsert insertNoteLabel(const QString& notes, NoteLabel label) {
     const QString t = notes.left(clippedLength(notes));
-    QString result;
-    if (t.isEmpty())
-        result = noteLabelText(label);
-    else if (startsLine(label))
-        result = t + QStringLiteral("\r\n") + noteLabelText(label);
-    else
-        result = t + noteLabelText(label);
-    result.truncate(kNotesWidth);
-    // A cut must not leave half of a line break or of a surrogate pair behind.
-    if (result.size() == kNotesWidth && result.back().isHighSurrogate())
-        result.chop(1);
-    if (result.size() == kNotesWidth && result.endsWith(QLatin1Char('\r')))
-        result.chop(1);
+    // Only the label is cut to make it fit, never the user's text, counted as the record counts it.
+    const int room = kNotesWidth - store::textLength(t);
+    const bool newLine = !t.isEmpty() && startsLine(label);
+    const QString labelText = store::leftText(noteLabelText(label), room - (newLine ? 1 : 0));
+    if (labelText.isEmpty())
+        return {t, int(t.size())};
+    const QString result = t + (newLine ? QStringLiteral("\r\n") : QString()) + labelText;
     return {result, int(clippedLength(result))};
 }
 
@@ -72,4 +78,4 @@ int displayPosition(const QString& stored, int storedPos) {
     return int(notesForDisplay(stored.left(storedPos)).size());
 }
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -10,14 +10,15 @@ enum class NoteLabel { GroupA, GroupB, GroupAB, GroupO, Beneficial, Avoid, NonSe
 inline constexpr int kNotesWidth = 1000;
 
 struct NotesInsert {
-    QString notes;   // the new notes, at most 1000 characters (a line break counts as two)
-    int caret = 0;   // right after the last non-space character of `notes`
+    QString notes; // the new notes, at most 1000 characters (a line break counts as one)
+    int caret = 0; // right after the last non-space character of `notes`
 };
 
-QString noteLabelText(NoteLabel label);   // "Type A: ", "BENEFICIAL: " ...
+QString noteLabelText(NoteLabel label); // "Type A: ", "BENEFICIAL: " ...
 
 // Drops the trailing spaces of `notes`, then adds the label: a blood-type label on a new line, a
-// rating label straight after the text; cut to 1000 characters. Line breaks are "\r\n".
+// rating label straight after the text. Only the label is cut to keep the notes within 1000 characters
+// (a line break goes in only with some of its label). Line breaks are "\r\n".
 NotesInsert insertNoteLabel(const QString& notes, NoteLabel label);
 
 // The notes box shows "\n" where the record holds "\r\n".
@@ -26,4 +27,4 @@ QString notesFromDisplay(const QString& shown);
 // A position in stored notes as a position in notesForDisplay of the same notes.
 int displayPosition(const QString& stored, int storedPos);
 
-}  // namespace nm::foods
+} // namespace nm::foods

@@ -37,4 +37,4 @@ DialogUnits::DialogUnits(const QFont& font) {
     m_baseY = qMax(1, fm.height());
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -52,4 +52,4 @@ int Locator::firstStartingWith(int count, const std::function<QString(int)>& val
     return -1;
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

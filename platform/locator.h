@@ -3,9 +3,9 @@
 // step one that jumps on a single character. Both compare without regard to letter case and know
 // nothing of widgets, so their rules can be tested on plain lists of texts.
 
+#include <functional>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace nm::platform {
 
@@ -39,7 +39,7 @@ public:
 
 private:
     LocatorKind m_kind;
-    QString m_search;   // incremental: the search text; step: the last character typed
+    QString m_search; // incremental: the search text; step: the last character typed
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

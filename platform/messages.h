@@ -29,4 +29,4 @@ private:
     QStringList m_procedures;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

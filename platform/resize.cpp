@@ -5,7 +5,8 @@
 
 namespace nm::platform {
 
-ResizeRules::ResizeRules(QWidget& window) : QObject(&window), m_window(&window), m_windowDesign(window.rect()) {
+ResizeRules::ResizeRules(QWidget& window)
+    : QObject(&window), m_window(&window), m_windowDesign(window.rect()) {
     window.installEventFilter(this);
 }
 
@@ -39,7 +40,7 @@ int scaled(int value, int now, int design) {
     return design > 0 ? int((qint64(value) * now + design / 2) / design) : value;
 }
 
-}  // namespace
+} // namespace
 
 void ResizeRules::apply() {
     if (!m_window)
@@ -55,16 +56,20 @@ void ResizeRules::apply() {
             width = w0.width() + ref1.width() - ref0.width();
         else if (r.hsize == HSize::Proportional)
             width = scaled(w0.width(), ref1.width(), ref0.width());
-        int x = r.hpos == HPos::KeepLeft ? ref1.left() + (w0.left() - ref0.left())
-                                         : ref1.left() + ref1.width() - (ref0.left() + ref0.width() - (w0.left() + w0.width())) - width;
+        int x = r.hpos == HPos::KeepLeft
+                    ? ref1.left() + (w0.left() - ref0.left())
+                    : ref1.left() + ref1.width() - (ref0.left() + ref0.width() - (w0.left() + w0.width())) -
+                          width;
 
         int height = w0.height();
         if (r.vsize == VSize::Grow)
             height = w0.height() + ref1.height() - ref0.height();
         else if (r.vsize == VSize::Proportional)
             height = scaled(w0.height(), ref1.height(), ref0.height());
-        int y = r.vpos == VPos::KeepTop ? ref1.top() + (w0.top() - ref0.top())
-                                        : ref1.top() + ref1.height() - (ref0.top() + ref0.height() - (w0.top() + w0.height())) - height;
+        int y = r.vpos == VPos::KeepTop
+                    ? ref1.top() + (w0.top() - ref0.top())
+                    : ref1.top() + ref1.height() - (ref0.top() + ref0.height() - (w0.top() + w0.height())) -
+                          height;
 
         r.widget->setGeometry(x, y, qMax(0, width), qMax(0, height));
     }
@@ -77,4 +82,4 @@ bool ResizeRules::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

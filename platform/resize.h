@@ -13,13 +13,13 @@ class QWidget;
 namespace nm::platform {
 
 enum class HPos { KeepLeft, KeepRight };
-enum class HSize { Fixed, Grow, Proportional };   // Grow: the right edge keeps its distance
+enum class HSize { Fixed, Grow, Proportional }; // Grow: the right edge keeps its distance
 enum class VPos { KeepTop, KeepBottom };
-enum class VSize { Fixed, Grow, Proportional };   // Grow: the bottom edge keeps its distance
+enum class VSize { Fixed, Grow, Proportional }; // Grow: the bottom edge keeps its distance
 
 struct ResizeRule {
     QWidget* widget = nullptr;
-    QWidget* reference = nullptr;   // nullptr: the window
+    QWidget* reference = nullptr; // nullptr: the window
     HPos hpos = HPos::KeepLeft;
     HSize hsize = HSize::Fixed;
     VPos vpos = VPos::KeepTop;
@@ -56,4 +56,4 @@ private:
     QVector<Entry> m_entries;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

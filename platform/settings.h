@@ -62,9 +62,9 @@ private:
 
     QString m_path;
     mutable QMutex m_mutex;
-    QStringList m_index;   // section names in the order they first appeared
+    QStringList m_index; // section names in the order they first appeared
     ProblemReporter m_reporter;
     bool m_reported = false;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

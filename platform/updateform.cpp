@@ -7,9 +7,11 @@
 #include "messages.h"
 #include "settings.h"
 #include "store/messagetexts.h"
+#include "store/record.h"
 #include "store/relationmanager.h"
 #include "store/tablemanager.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -17,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QValidator>
 
 namespace nm::platform {
 
@@ -31,7 +35,67 @@ bool isDittoKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_H && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
+// Refuses an edit that would make the text longer than its field; the edit is undone whole, so what the
+// box shows is what the record will hold.
+class TextWidthValidator : public QValidator {
+public:
+    TextWidthValidator(int width, QObject* parent) : QValidator(parent), m_width(width) {}
+    State validate(QString& input, int&) const override {
+        return store::textLength(input) <= m_width ? Acceptable : Invalid;
+    }
+
+private:
+    int m_width;
+};
+
 } // namespace
+
+void limitTextLength(QLineEdit* edit, int width) {
+    edit->setMaxLength(32767);
+    edit->setValidator(new TextWidthValidator(width, edit));
+    QObject::connect(edit, &QLineEdit::inputRejected, edit, [] { QApplication::beep(); });
+}
+
+void limitTextLength(QPlainTextEdit* edit, int width) {
+    struct State {
+        QString accepted;
+        bool busy = false;
+    };
+    auto state = std::make_shared<State>();
+    state->accepted = edit->toPlainText();
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, width, state] {
+        if (state->busy)
+            return;
+        const QString now = edit->toPlainText();
+        if (store::textLength(now) <= width) {
+            state->accepted = now;
+            return;
+        }
+        // Find what this edit put in (between the unchanged head and tail) and keep only as much of it as
+        // fits; the text that was there before stays whole.
+        const QString& was = state->accepted;
+        const qsizetype common = qMin(was.size(), now.size());
+        qsizetype head = 0;
+        while (head < common && was.at(head) == now.at(head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < common - head && was.at(was.size() - 1 - tail) == now.at(now.size() - 1 - tail))
+            ++tail;
+        const QString inserted = now.mid(head, now.size() - head - tail);
+        const int room = width - store::textLength(now.left(head) + now.right(tail));
+        const QString kept = store::leftText(inserted, room);
+        state->busy = true;
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(int(head + kept.size()));
+        cursor.setPosition(int(head + inserted.size()), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (store::textLength(edit->toPlainText()) > width) // joined characters at the seam: take none
+            edit->setPlainText(was);
+        state->busy = false;
+        state->accepted = edit->toPlainText();
+        QApplication::beep();
+    });
+}
 
 UpdateForm::UpdateForm(Services& services, Session& session, QString procedure, store::TableId table,
                        QWidget* caller)
@@ -93,13 +157,15 @@ void UpdateForm::bind(QWidget* control, store::Field field, std::function<void(c
 
 void UpdateForm::bindText(QLineEdit* edit, store::Field field, bool ditto) {
     if (field.table == m_table && field.def().type == store::FieldType::String)
-        edit->setMaxLength(field.def().width);
+        limitTextLength(edit, field.def().width);
     bind(
         edit, field, [edit, field](const Record& r) { edit->setText(r.text(field)); },
         [edit, field](Record& r) { r.setText(field, edit->text()); }, ditto);
 }
 
 void UpdateForm::bindText(QPlainTextEdit* edit, store::Field field, bool ditto) {
+    if (field.table == m_table && field.def().type == store::FieldType::String)
+        limitTextLength(edit, field.def().width);
     bind(
         edit, field, [edit, field](const Record& r) { edit->setPlainText(r.text(field)); },
         [edit, field](Record& r) { r.setText(field, edit->toPlainText()); }, ditto);

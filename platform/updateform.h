@@ -31,6 +31,12 @@ class HelpLink;
 
 enum class InsertMode { Return, Batch };
 
+// Keeps a text box within width characters, counted as the record counts them (store::textLength): a line
+// edit refuses the edit that would pass the width; a multi-line box keeps only what fits of the text just
+// typed or pasted. Either beeps when it holds input back.
+void limitTextLength(QLineEdit* edit, int width);
+void limitTextLength(QPlainTextEdit* edit, int width);
+
 class UpdateForm : public QWidget {
     Q_OBJECT
 public:

@@ -5,10 +5,10 @@
 
 #include "session.h"
 
-#include <QList>
-#include <QPointer>
 #include <functional>
 #include <memory>
+#include <QList>
+#include <QPointer>
 
 class QWidget;
 
@@ -43,7 +43,8 @@ public:
     void abandon();
 
 private:
-    UpdateCall(Session& session, Request request, UpdateProcedure procedure, QWidget* caller, UpdateDone done);
+    UpdateCall(Session& session, Request request, UpdateProcedure procedure, QWidget* caller,
+               UpdateDone done);
     void run(const std::shared_ptr<UpdateCall>& self);
     void blockCaller(bool blocked);
 
@@ -58,4 +59,4 @@ private:
     bool m_abandoned = false;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -23,7 +23,8 @@ namespace nm::recipes {
 class BrRecepies : public platform::ListWindow {
     Q_OBJECT
 public:
-    BrRecepies(platform::Services& services, std::unique_ptr<platform::Session> session, QWidget* parent = nullptr);
+    BrRecepies(platform::Services& services, std::unique_ptr<platform::Session> session,
+               QWidget* parent = nullptr);
 
     static QString procedure() { return QStringLiteral("BrRecepies"); }
 
@@ -65,4 +66,4 @@ private:
 // when it closes.
 QWidget* createBrRecepies(platform::Services& services, std::unique_ptr<platform::Session> session);
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

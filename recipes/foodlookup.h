@@ -5,9 +5,9 @@
 
 #include "store/view.h"
 
+#include <functional>
 #include <QComboBox>
 #include <QVector>
-#include <functional>
 
 namespace nm::recipes {
 
@@ -61,4 +61,4 @@ private:
     std::function<bool()> m_acceptHandler;
 };
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

@@ -32,4 +32,4 @@ Completion completeBackspace(const QStringList& namesInOrder, const QString& typ
     return completeTyped(namesInOrder, typedBefore.left(qMax<qsizetype>(0, typedBefore.size() - 1)));
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

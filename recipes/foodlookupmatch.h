@@ -14,11 +14,11 @@ namespace nm::recipes {
 int firstFoodMatch(const QStringList& namesInOrder, const QString& typed);
 
 struct Completion {
-    QString typed;        // the part the user typed
-    int match = -1;       // the food now highlighted; -1: none found, the current food stays
-    QString text;         // what the entry shows
+    QString typed;  // the part the user typed
+    int match = -1; // the food now highlighted; -1: none found, the current food stays
+    QString text;   // what the entry shows
     int selectionStart = 0;
-    int selectionLength = 0;   // the completed tail, selected
+    int selectionLength = 0; // the completed tail, selected
 };
 
 // After a keystroke that left `typed` in the entry (a typed character replaces the selected tail).
@@ -26,4 +26,4 @@ Completion completeTyped(const QStringList& namesInOrder, const QString& typed);
 // After Backspace: the earlier typed part less its last character, completed again.
 Completion completeBackspace(const QStringList& namesInOrder, const QString& typedBefore);
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

@@ -14,22 +14,29 @@ QString withoutTrailingBlanks(const QString& s) {
 void append(QString& text, BloodType t) {
     const QString kept = withoutTrailingBlanks(text);
     text = kept.isEmpty() ? bloodTypeName(t) : kept + QStringLiteral(", ") + bloodTypeName(t);
-    text.truncate(kIngredientTextWidth);   // names are ASCII: no character is split
+    text.truncate(kIngredientTextWidth); // names are ASCII: no character is split
 }
 
-}  // namespace
+} // namespace
 
 IngredientTexts ingredientTexts(const BloodCodes& codes) {
     IngredientTexts texts;
     for (BloodType t : kBloodTypes) {
         switch (codes[index(t)]) {
-        case rating::Benefit: append(texts.benefit, t); break;
-        case rating::Neutral: append(texts.neutral, t); break;
-        case rating::Avoid: append(texts.avoid, t); break;
-        default: break;   // N/A, or a code that is no rating, names the type nowhere
+        case rating::Benefit:
+            append(texts.benefit, t);
+            break;
+        case rating::Neutral:
+            append(texts.neutral, t);
+            break;
+        case rating::Avoid:
+            append(texts.avoid, t);
+            break;
+        default:
+            break; // N/A, or a code that is no rating, names the type nowhere
         }
     }
     return texts;
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

@@ -8,7 +8,7 @@
 
 namespace nm::recipes {
 
-inline constexpr int kIngredientTextWidth = 20;   // REI:BENEFIT, REI:NEUTRAL, REI:AVOID
+inline constexpr int kIngredientTextWidth = 20; // REI:BENEFIT, REI:NEUTRAL, REI:AVOID
 
 struct IngredientTexts {
     QString benefit;
@@ -20,4 +20,4 @@ struct IngredientTexts {
 // Built from blank texts, as on every new choice of food.
 IngredientTexts ingredientTexts(const BloodCodes& codes);
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

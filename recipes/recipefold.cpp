@@ -22,4 +22,4 @@ void RecipeRatingFold::fold(const BloodCodes& codes) {
     }
 }
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

@@ -5,9 +5,9 @@
 
 #include "store/ratings.h"
 
-#include <QString>
 #include <array>
 #include <cstdint>
+#include <QString>
 
 namespace nm::recipes {
 
@@ -32,4 +32,4 @@ private:
     std::array<QString, 4> m_word;
 };
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

@@ -62,9 +62,9 @@ private:
     QPushButton* m_cancel = nullptr;
     QLabel* m_actionMessage = nullptr;
 
-    qint32 m_recipeId = 0;      // the recipe the first new ingredient was primed for
+    qint32 m_recipeId = 0; // the recipe the first new ingredient was primed for
     bool m_addingFood = false;
     std::shared_ptr<platform::UpdateCall> m_foodCall;
 };
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

@@ -52,7 +52,7 @@ private:
     QGroupBox* m_groupMain = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_summary = nullptr;
-    std::array<QLabel*, 4> m_rating{};   // O, A, B, AB
+    std::array<QLabel*, 4> m_rating{}; // O, A, B, AB
     QGroupBox* m_groupNamed = nullptr;
     QTableView* m_listing = nullptr;
     platform::ListButtons m_buttons; // Insert, Change and Delete of the ingredients
@@ -63,8 +63,8 @@ private:
     QLabel* m_actionMessage = nullptr;
 
     platform::ListControl* m_ingredients = nullptr;
-    RecipeRatingFold m_fold;   // LOC:MinO .. LOC:MinAB and the words they chose
+    RecipeRatingFold m_fold; // LOC:MinO .. LOC:MinAB and the words they chose
     qint32 m_recipeId = 0;
 };
 
-}  // namespace nm::recipes
+} // namespace nm::recipes

@@ -25,7 +25,8 @@ Program::Program(ListLaunchers launchers) : Program(std::move(launchers), Parts{
 
 Program::Program(ListLaunchers launchers, Parts parts)
     : m_launchers(std::move(launchers)), m_parts(std::move(parts)),
-      m_exportTexts(std::make_unique<platform::ExportTexts>()), m_matcher(std::make_unique<platform::TextMatcher>()) {
+      m_exportTexts(std::make_unique<platform::ExportTexts>()),
+      m_matcher(std::make_unique<platform::TextMatcher>()) {
     // The program-wide objects come first, before the first session's steps.
     if (!m_parts.messages)
         m_parts.messages = std::make_unique<platform::DialogMessageService>();

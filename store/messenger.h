@@ -16,4 +16,4 @@ public:
     virtual void fatal(const QString& title, const QString& text) = 0;
 };
 
-}  // namespace nm::store
+} // namespace nm::store

@@ -18,24 +18,35 @@ qint32 wrapInteger(FieldType type, qint64 v) {
 
 } // namespace
 
-QString fitText(const QString& text, int width) {
-    QString s = text;
-    if (s.size() > width) {
-        // Cut at a grapheme boundary, so neither a surrogate pair nor a base letter with its combining
-        // marks is split; widths count what the user sees as characters.
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-        int count = 0;
-        qsizetype cut = 0;
-        while (count < width) {
-            const qsizetype next = finder.toNextBoundary();
-            if (next < 0)
-                break;
-            cut = next;
-            ++count;
-        }
-        if (count == width && cut < s.size())
-            s.truncate(cut);
+int textLength(const QString& text) {
+    // Every line break counts once: CR LF and a lone LF are both one grapheme.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+QString leftText(const QString& text, int count) {
+    if (count <= 0)
+        return {};
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype cut = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        cut = next;
     }
+    return text.left(cut);
+}
+
+QString fitText(const QString& text, int width) {
+    // Cut at a grapheme boundary, so neither a surrogate pair nor a base letter with its combining
+    // marks is split; widths count what the user sees as characters.
+    QString s = leftText(text, width);
     qsizetype end = s.size();
     while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
         --end;

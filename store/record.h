@@ -48,6 +48,11 @@ private:
     qint64 m_rowId = 0;
 };
 
+// The number of characters of text as every field width counts them: grapheme clusters, so a surrogate
+// pair, a letter with its combining marks and a CR LF line break are one character each.
+int textLength(const QString& text);
+// The first count characters of text (counted as textLength does); all of it when shorter.
+QString leftText(const QString& text, int count);
 // Cuts text to at most width characters (never inside a character) and drops trailing blanks.
 QString fitText(const QString& text, int width);
 

@@ -7,17 +7,17 @@ namespace nm::store {
 
 enum class ErrorCode {
     None = 0,
-    DuplicateKey,       // text: the key's description
+    DuplicateKey, // text: the key's description
     NotFound,
-    ChangedByAnother,   // update found the stored record changed since it was read
-    RestrictedDelete,   // text: the child table's label
-    AccessDenied,       // locked or read-only
+    ChangedByAnother, // update found the stored record changed since it was read
+    RestrictedDelete, // text: the child table's label
+    AccessDenied,     // locked or read-only
     FileNotFound,
     CreateFailed,
     KeysInvalid,
     RebuildFailed,
-    BadExpression,      // filter text refused; text names the offending part
-    Cancelled,          // the user answered a question with No
+    BadExpression, // filter text refused; text names the offending part
+    Cancelled,     // the user answered a question with No
     Other,
 };
 
@@ -25,7 +25,7 @@ enum class ErrorCode {
 struct [[nodiscard]] Result {
     ErrorCode code = ErrorCode::None;
     int sqliteCode = 0;
-    QString text;     // the store's description of the error (%ErrorText, %Message or %File)
+    QString text; // the store's description of the error (%ErrorText, %Message or %File)
 
     bool ok() const { return code == ErrorCode::None; }
     explicit operator bool() const { return ok(); }
@@ -33,4 +33,4 @@ struct [[nodiscard]] Result {
     static Result failure(ErrorCode c, QString t, int sqlite = 0) { return {c, sqlite, std::move(t)}; }
 };
 
-}  // namespace nm::store
+} // namespace nm::store

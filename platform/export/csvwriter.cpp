@@ -71,4 +71,4 @@ ExportResult CsvWriter::finish() {
     return ExportResult::success();
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -40,4 +40,4 @@ private:
     QByteArray m_line;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -7,11 +7,13 @@
 
 namespace nm::platform {
 
-QVariant SettingsServiceExportSettings::value(const QString& section, const QString& key, const QVariant& fallback) const {
+QVariant SettingsServiceExportSettings::value(const QString& section, const QString& key,
+                                              const QVariant& fallback) const {
     return m_settings.value(section, key, fallback);
 }
 
-void SettingsServiceExportSettings::setValue(const QString& section, const QString& key, const QVariant& value) {
+void SettingsServiceExportSettings::setValue(const QString& section, const QString& key,
+                                             const QVariant& value) {
     m_settings.setValue(section, key, value);
 }
 
@@ -23,7 +25,8 @@ void SettingsServiceExportSettings::saveWindow(const QWidget& window, const QStr
     m_settings.saveWindow(window, section);
 }
 
-QVariant MemoryExportSettings::value(const QString& section, const QString& key, const QVariant& fallback) const {
+QVariant MemoryExportSettings::value(const QString& section, const QString& key,
+                                     const QVariant& fallback) const {
     return m_values.value(section + u'/' + key, fallback);
 }
 
@@ -51,4 +54,4 @@ void MemoryExportSettings::saveWindow(const QWidget& window, const QString& sect
              QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -16,7 +16,8 @@ class SettingsService;
 class ExportSettings {
 public:
     virtual ~ExportSettings() = default;
-    virtual QVariant value(const QString& section, const QString& key, const QVariant& fallback = {}) const = 0;
+    virtual QVariant value(const QString& section, const QString& key,
+                           const QVariant& fallback = {}) const = 0;
     virtual void setValue(const QString& section, const QString& key, const QVariant& value) = 0;
     virtual void restoreWindow(QWidget& window, const QString& section) = 0;
     virtual void saveWindow(const QWidget& window, const QString& section) = 0;
@@ -42,10 +43,10 @@ public:
     void restoreWindow(QWidget& window, const QString& section) override;
     void saveWindow(const QWidget& window, const QString& section) override;
 
-    const QHash<QString, QVariant>& entries() const { return m_values; }   // keyed "section/key"
+    const QHash<QString, QVariant>& entries() const { return m_values; } // keyed "section/key"
 
 private:
     QHash<QString, QVariant> m_values;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

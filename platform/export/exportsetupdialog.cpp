@@ -168,4 +168,4 @@ QString ExportProgressWindow::labelText() const {
     return m_label->text();
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -67,4 +67,4 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

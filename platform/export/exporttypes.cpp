@@ -51,4 +51,4 @@ ExportPage exportPage(const ExportOptions& o) {
     return page;
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

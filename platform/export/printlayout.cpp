@@ -27,8 +27,8 @@ struct PrintLayout::Metrics {
     double height = 0;
     double padding = 0;
     double rowHeight = 0;
-    double rowsTop = 0;     // where the first row of a page starts
-    double footerTop = 0;   // where the page number line starts
+    double rowsTop = 0;   // where the first row of a page starts
+    double footerTop = 0; // where the page number line starts
     bool headings = false;
     qsizetype rowsPerPage = 0;
     int pages = 0;
@@ -52,7 +52,7 @@ Qt::Alignment horizontal(Qt::Alignment align) {
     return Qt::AlignLeft;
 }
 
-}  // namespace
+} // namespace
 
 PrintLayout::PrintLayout(ExportTable table, const RowSource& rows, QFont font)
     : m_table(std::move(table)), m_rows(rows), m_font(std::move(font)) {}
@@ -62,9 +62,11 @@ bool PrintLayout::setUpPage(QPagedPaintDevice& device, const ExportOptions& opti
     const double shortSide = std::min(page.widthMm, page.heightMm);
     const double longSide = std::max(page.widthMm, page.heightMm);
     QPageSize size(QSizeF(shortSide, longSide), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-    if (options.paperType.compare(QStringLiteral("A4"), Qt::CaseInsensitive) == 0 && shortSide == 210 && longSide == 297)
+    if (options.paperType.compare(QStringLiteral("A4"), Qt::CaseInsensitive) == 0 && shortSide == 210 &&
+        longSide == 297)
         size = QPageSize(QPageSize::A4);
-    const QPageLayout::Orientation orientation = page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+    const QPageLayout::Orientation orientation =
+        page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
     const QMarginsF margins(page.leftMm, page.topMm, page.rightMm, page.bottomMm);
     if (device.setPageLayout(QPageLayout(size, orientation, margins, QPageLayout::Millimeter)))
         return true;
@@ -141,7 +143,7 @@ int PrintLayout::pageCount(QPagedPaintDevice& device) const {
 
 void PrintLayout::paintPage(QPainter& painter, const Metrics& m, int page, int pages) const {
     const QPen text(Qt::black);
-    const QPen rule(QColor(0x80, 0x80, 0x80), 0);   // cosmetic: one device pixel wide
+    const QPen rule(QColor(0x80, 0x80, 0x80), 0); // cosmetic: one device pixel wide
     painter.setPen(text);
 
     double y = 0;
@@ -165,8 +167,9 @@ void PrintLayout::paintPage(QPainter& painter, const Metrics& m, int page, int p
                 continue;
             const QString shown = fm.elidedText(oneLine(cells.at(c)), Qt::ElideRight, inner);
             const QRectF box(m.columnLeft.at(c) + m.padding, top, inner, m.rowHeight);
-            painter.drawText(box, int(horizontal(m_table.columns.at(c).align) | Qt::AlignVCenter) | Qt::TextSingleLine,
-                             shown);
+            painter.drawText(
+                box, int(horizontal(m_table.columns.at(c).align) | Qt::AlignVCenter) | Qt::TextSingleLine,
+                shown);
         }
     };
 
@@ -194,7 +197,8 @@ void PrintLayout::paintPage(QPainter& painter, const Metrics& m, int page, int p
 
     if (m_table.options.pageNo != 0) {
         painter.setFont(m.cellFont);
-        painter.drawText(QRectF(0, m.footerTop, m.width, m.rowHeight), int(Qt::AlignHCenter | Qt::AlignVCenter),
+        painter.drawText(QRectF(0, m.footerTop, m.width, m.rowHeight),
+                         int(Qt::AlignHCenter | Qt::AlignVCenter),
                          QStringLiteral("%1 / %2").arg(page + 1).arg(pages));
     }
 }
@@ -210,7 +214,8 @@ ExportResult PrintLayout::paint(QPagedPaintDevice& device, const ExportProgress&
         return paintToFile(*printer, progress);
     const Metrics m = measure(device);
     if (m.pages == 0)
-        return ExportResult::failure(ExportError::BadTable, QStringLiteral("The page is too small to hold a row of the report."));
+        return ExportResult::failure(ExportError::BadTable,
+                                     QStringLiteral("The page is too small to hold a row of the report."));
 
     QPainter painter;
     if (!painter.begin(&device))
@@ -234,7 +239,8 @@ ExportResult PrintLayout::paint(QPagedPaintDevice& device, const ExportProgress&
     if (printer && printer->printerState() == QPrinter::Error)
         return fail(ExportError::PrintFailed, QStringLiteral("The printer reported an error."));
     if (!painter.end())
-        return ExportResult::failure(ExportError::PrintFailed, QStringLiteral("The printer did not finish the report."));
+        return ExportResult::failure(ExportError::PrintFailed,
+                                     QStringLiteral("The printer did not finish the report."));
     return ExportResult::success();
 }
 
@@ -266,4 +272,4 @@ ExportResult PrintLayout::paintToFile(QPrinter& printer, const ExportProgress& p
     return ExportResult::success();
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

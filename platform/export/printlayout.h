@@ -40,4 +40,4 @@ private:
     QFont m_font;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

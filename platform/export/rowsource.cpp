@@ -22,4 +22,4 @@ QStringList ModelRowSource::row(qsizetype index) const {
     return cells;
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -56,4 +56,4 @@ private:
     QVector<int> m_columns;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

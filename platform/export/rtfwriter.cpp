@@ -11,7 +11,7 @@ namespace nm::platform {
 namespace {
 
 constexpr double kTwipsPerMm = 1440.0 / 25.4;
-constexpr int kCellGap = 57;   // 1 mm between a cell's border and its text, each side
+constexpr int kCellGap = 57; // 1 mm between a cell's border and its text, each side
 constexpr qsizetype kFlushAt = 64 * 1024;
 
 int twips(double mm) {
@@ -30,7 +30,7 @@ QByteArray alignmentWord(Qt::Alignment align) {
     return QByteArrayLiteral("\\ql");
 }
 
-}  // namespace
+} // namespace
 
 RtfWriter::RtfWriter(QIODevice* device, int codePage) : m_device(device), m_codePage(codePage) {}
 
@@ -63,7 +63,7 @@ void RtfWriter::appendText(QByteArray& out, const QString& text) {
             break;
         }
         if (c < 0x20 || c == 0x7F)
-            continue;   // no meaning in a document; a reader might take it for markup
+            continue; // no meaning in a document; a reader might take it for markup
         if (c < 0x80) {
             out += char(c);
             continue;
@@ -171,4 +171,4 @@ ExportResult RtfWriter::finish() {
     return r;
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -28,9 +28,9 @@ private:
     QIODevice* m_device;
     int m_codePage;
     QByteArray m_rowDefinition;
-    QByteArray m_fontSize;          // "\fsN": the table's font size in half-points
+    QByteArray m_fontSize; // "\fsN": the table's font size in half-points
     QVector<QByteArray> m_alignments;
     QByteArray m_buffer;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -17,7 +17,7 @@ namespace nm::platform {
 class SpreadsheetWriter : public TableWriter {
 public:
     explicit SpreadsheetWriter(QIODevice* device);
-    ~SpreadsheetWriter() override;   // an unfinished workbook is thrown away
+    ~SpreadsheetWriter() override; // an unfinished workbook is thrown away
 
     ExportResult begin(const ExportTable& table, qsizetype rowCount) override;
     ExportResult writeRow(const QStringList& cells) override;
@@ -25,7 +25,7 @@ public:
 
     static constexpr qsizetype kMaxRows = 1048576;
     static constexpr qsizetype kMaxColumns = 16384;
-    static constexpr qsizetype kMaxTextLength = 32767;   // UTF-16 units, as the format counts them
+    static constexpr qsizetype kMaxTextLength = 32767; // UTF-16 units, as the format counts them
 
     // A name the format accepts for a worksheet: no []:*?/\, at most 31 characters, not empty.
     static QString sheetName(const QString& name);
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<Workbook> m_book;
 };
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -30,13 +30,15 @@ std::unique_ptr<TableWriter> makeTableWriter(ExportKind kind, QIODevice* device,
 
 ExportResult writeBytes(QIODevice* device, const QByteArray& bytes) {
     if (!device || !device->isWritable())
-        return ExportResult::failure(ExportError::CannotWrite, QStringLiteral("The report file is not open for writing."));
+        return ExportResult::failure(ExportError::CannotWrite,
+                                     QStringLiteral("The report file is not open for writing."));
     qsizetype done = 0;
     while (done < bytes.size()) {
         const qint64 n = device->write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0)
-            return ExportResult::failure(ExportError::CannotWrite,
-                                         QStringLiteral("The report file could not be written: %1").arg(device->errorString()));
+            return ExportResult::failure(
+                ExportError::CannotWrite,
+                QStringLiteral("The report file could not be written: %1").arg(device->errorString()));
         done += qsizetype(n);
     }
     return ExportResult::success();
@@ -62,15 +64,17 @@ ExportResult writeTable(TableWriter& writer, const ExportTable& table, const Row
     return ExportResult::success();
 }
 
-ExportResult exportToFile(ExportKind kind, const ExportTable& table, const RowSource& rows, const QString& path,
-                          const ExportProgress& progress, int codePage) {
+ExportResult exportToFile(ExportKind kind, const ExportTable& table, const RowSource& rows,
+                          const QString& path, const ExportProgress& progress, int codePage) {
     if (kind == ExportKind::Print)
-        return ExportResult::failure(ExportError::BadTable, QStringLiteral("A printed report is not a file."));
+        return ExportResult::failure(ExportError::BadTable,
+                                     QStringLiteral("A printed report is not a file."));
     const QString shown = QDir::toNativeSeparators(path);
     SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return ExportResult::failure(ExportError::CannotWrite,
-                                     QStringLiteral("The report file %1 could not be created: %2").arg(shown, file.errorString()));
+        return ExportResult::failure(
+            ExportError::CannotWrite,
+            QStringLiteral("The report file %1 could not be created: %2").arg(shown, file.errorString()));
     std::unique_ptr<TableWriter> writer = makeTableWriter(kind, &file, codePage);
     ExportResult r = writeTable(*writer, table, rows, progress);
     if (!r) {
@@ -82,9 +86,10 @@ ExportResult exportToFile(ExportKind kind, const ExportTable& table, const RowSo
         return r;
     }
     if (!file.commit())
-        return ExportResult::failure(ExportError::CannotWrite,
-                                     QStringLiteral("The report file %1 could not be written: %2").arg(shown, file.errorString()));
+        return ExportResult::failure(
+            ExportError::CannotWrite,
+            QStringLiteral("The report file %1 could not be written: %2").arg(shown, file.errorString()));
     return ExportResult::success();
 }
 
-}  // namespace nm::platform
+} // namespace nm::platform

@@ -44,4 +44,4 @@ ExportResult exportToFile(ExportKind kind, const ExportTable& table, const RowSo
 // Writes `bytes` whole or reports why not.
 ExportResult writeBytes(QIODevice* device, const QByteArray& bytes);
 
-}  // namespace nm::platform
+} // namespace nm::platform

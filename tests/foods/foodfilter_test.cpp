@@ -12,15 +12,22 @@ namespace {
 FilterBoxes boxes(const char* ratings, const char* blood, bool orJoin = false) {
     FilterBoxes f;
     for (const char* p = ratings; *p; ++p) {
-        if (*p == 'b') f.fbenefit = FilterBoxes::kBenefit;
-        if (*p == 'n') f.fneutral = FilterBoxes::kNeutral;
-        if (*p == 'v') f.favoid = FilterBoxes::kAvoid;
+        if (*p == 'b')
+            f.fbenefit = FilterBoxes::kBenefit;
+        if (*p == 'n')
+            f.fneutral = FilterBoxes::kNeutral;
+        if (*p == 'v')
+            f.favoid = FilterBoxes::kAvoid;
     }
     for (const char* p = blood; *p; ++p) {
-        if (*p == 'o') f.fo = FilterBoxes::kO;
-        if (*p == 'a') f.fa = FilterBoxes::kA;
-        if (*p == 'b') f.fb = FilterBoxes::kB;
-        if (*p == 'x') f.fab = FilterBoxes::kAB;
+        if (*p == 'o')
+            f.fo = FilterBoxes::kO;
+        if (*p == 'a')
+            f.fa = FilterBoxes::kA;
+        if (*p == 'b')
+            f.fb = FilterBoxes::kB;
+        if (*p == 'x')
+            f.fab = FilterBoxes::kAB;
     }
     f.orBox = orJoin ? FilterBoxes::kOr : 0;
     return f;
@@ -55,7 +62,8 @@ const Case kCases[] = {
      "(FOO:BloodA = 2 OR FOO:BloodA = 1) AND (FOO:BloodO = 2 OR FOO:BloodO = 1)"},
 
     // Field order, one rating: every set of ticked blood types.
-    {"b", "", false, "Benefit,", "(FOO:BloodO = 4 AND FOO:BloodAB = 4 AND FOO:BloodB = 4 AND FOO:BloodA = 4)"},
+    {"b", "", false, "Benefit,",
+     "(FOO:BloodO = 4 AND FOO:BloodAB = 4 AND FOO:BloodB = 4 AND FOO:BloodA = 4)"},
     {"b", "o", false, "Benefit, O", "(FOO:BloodO = 4)"},
     {"b", "a", false, "Benefit, A", "(FOO:BloodA = 4)"},
     {"b", "b", false, "Benefit, B", "(FOO:BloodB = 4)"},
@@ -128,7 +136,7 @@ const Case kCases[] = {
     {"bnv", "ob", true, "All", ""},
 };
 
-}  // namespace
+} // namespace
 
 TEST(FoodFilter, DescriptionAndExpressionFromTheBoxes) {
     for (const Case& c : kCases) {

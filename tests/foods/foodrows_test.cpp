@@ -15,7 +15,7 @@ constexpr ColourValue D = kNoColour;
 struct Case {
     BloodType type;
     int rating;
-    int tickedMask;   // O 1, A 2, B 4, AB 8
+    int tickedMask; // O 1, A 2, B 4, AB 8
     const char* tick;
     const char* desc;
     CellColours colours;
@@ -39,7 +39,7 @@ const Case kCases[] = {
     {BloodType::O, 2, 15, "", "Neutral", {kBlack, 16766940, 16766940, D}, RatingIcon::Dish},
     {BloodType::A, 1, 15, "", "Avoid", {kBlack, 8388863, 8388863, D}, RatingIcon::Cancel},
     {BloodType::B, 0, 4, "", "", kPlain, RatingIcon::None},
-    {BloodType::O, 3, 1, "", "", kPlain, RatingIcon::None},   // no such code: shown as not rated
+    {BloodType::O, 3, 1, "", "", kPlain, RatingIcon::None}, // no such code: shown as not rated
     // Another blood type ticked: blank, uncoloured.
     {BloodType::A, 4, 1, "", "", kPlain, RatingIcon::None},
     {BloodType::O, 4, 14, "", "", kPlain, RatingIcon::None},
@@ -48,7 +48,7 @@ const Case kCases[] = {
     {BloodType::AB, 0, 1, "", "", kPlain, RatingIcon::None},
 };
 
-}  // namespace
+} // namespace
 
 TEST(FoodRows, RatingCellByCodeAndTickedBoxes) {
     for (const Case& c : kCases) {

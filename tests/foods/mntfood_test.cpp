@@ -4,7 +4,9 @@
 
 #include "foodtesting.h"
 
+#include "foods/textinsert.h"
 #include <QButtonGroup>
+#include <QClipboard>
 
 using namespace nm;
 using namespace nm::platform;
@@ -198,6 +200,59 @@ TEST_F(MntFoodTest, TextInsertButtonsWriteLabelsAndLeaveTheCaretAfterTheText) {
     messages.script({Answer::No});
     click(f, "CANCEL");
     EXPECT_EQ(form(*w), nullptr);
+}
+
+TEST_F(MntFoodTest, TextBoxesStopAtTheirWidthSoNothingTypedIsCutLater) {
+    auto w = openList();
+    click(w.get(), "INSERT");
+    MntFood* f = waitForm(*w);
+    ASSERT_NE(f, nullptr);
+
+    // A 60-character name takes no 61st.
+    QString sixty;
+    for (int i = 0; i < 60; ++i)
+        sixty += QChar(u'a' + i % 26);
+    QTest::keyClicks(name(f), sixty + QStringLiteral("Z"));
+    EXPECT_EQ(name(f)->text(), sixty);
+
+    // 1 100 characters pasted into the notes: the box shows the first 1 000 and takes no more typing.
+    QString pasted;
+    for (int i = 0; i < 1100; ++i)
+        pasted += i % 50 == 49 ? QChar(u'\n') : QChar(u'0' + i % 10);
+    QApplication::clipboard()->setText(pasted);
+    notes(f)->setFocus();
+    QTest::keyClicks(notes(f), QStringLiteral("Mine"));
+    QTest::keyClick(notes(f), Qt::Key_V, Qt::ControlModifier);
+    const QString shown = QStringLiteral("Mine") + pasted.left(996);
+    EXPECT_EQ(notes(f)->toPlainText(), shown);
+    QTest::keyClicks(notes(f), QStringLiteral("xy"));
+    EXPECT_EQ(notes(f)->toPlainText(), shown);
+    click(f, "OK");
+
+    // The next food of the batch: a text-insert on nearly full notes keeps every character typed and adds
+    // what fits of its label; 10 of the 997 characters are line breaks, stored as CR LF.
+    ASSERT_TRUE(name(f)->text().isEmpty());
+    QTest::keyClicks(name(f), QStringLiteral("Pecan"));
+    QString nearlyFull;
+    for (int i = 0; i < 10; ++i)
+        nearlyFull += QString(98, QLatin1Char('p')) + QLatin1Char('\n');
+    nearlyFull += QStringLiteral("mine!!!");
+    notes(f)->setFocus();
+    notes(f)->insertPlainText(nearlyFull);
+    ASSERT_EQ(notes(f)->toPlainText(), nearlyFull);
+    click(f, "BUTTONAVOID");
+    EXPECT_EQ(notes(f)->toPlainText(), nearlyFull + QStringLiteral("AVO"));
+    click(f, "OK");
+    click(f, "CANCEL");
+
+    const QVector<StoredFood> stored = storedFoods();
+    ASSERT_EQ(stored.size(), 2);
+    const StoredFood* first = find(stored, sixty);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->notes, foods::notesFromDisplay(shown));
+    const StoredFood* second = find(stored, QStringLiteral("Pecan"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->notes, foods::notesFromDisplay(nearlyFull + QStringLiteral("AVO")));
 }
 
 TEST_F(MntFoodTest, FoodWithoutGroupShowsNoGroupEvenAfterAFoodWithOne) {

@@ -1,5 +1,6 @@
 // The food form's text-insert rule: labels, line breaks, trailing spaces, the caret and the cut.
 #include "foods/textinsert.h"
+#include "store/record.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,10 @@ struct Case {
     QString result;
 };
 
-}  // namespace
+} // namespace
 
 TEST(TextInsert, LabelsOnEmptyAndFilledNotes) {
-    const QString t = QStringLiteral("Good  ");   // its trailing spaces are dropped first
+    const QString t = QStringLiteral("Good  "); // its trailing spaces are dropped first
     const Case cases[] = {
         {QString(), NoteLabel::GroupA, QStringLiteral("Type A: ")},
         {QString(), NoteLabel::GroupB, QStringLiteral("Type B: ")},
@@ -43,14 +44,14 @@ TEST(TextInsert, LabelsOnEmptyAndFilledNotes) {
         SCOPED_TRACE(c.notes.toStdString() + " + " + noteLabelText(c.label).toStdString());
         const NotesInsert r = insertNoteLabel(c.notes, c.label);
         EXPECT_EQ(r.notes.toStdString(), c.result.toStdString());
-        EXPECT_EQ(r.caret, c.result.size() - 1);   // every label ends with one space
+        EXPECT_EQ(r.caret, c.result.size() - 1); // every label ends with one space
     }
 }
 
 TEST(TextInsert, TheWorkedExample) {
     NotesInsert r = insertNoteLabel(QString(), NoteLabel::GroupA);
     EXPECT_EQ(r.notes, QStringLiteral("Type A: "));
-    EXPECT_EQ(r.caret, 7);   // right after the colon
+    EXPECT_EQ(r.caret, 7); // right after the colon
     QString typed = r.notes.left(r.caret) + QStringLiteral("nuts") + r.notes.mid(r.caret);
     EXPECT_EQ(typed, QStringLiteral("Type A:nuts "));
     r = insertNoteLabel(typed, NoteLabel::Beneficial);
@@ -76,10 +77,38 @@ TEST(TextInsert, CutToAThousandCharacters) {
     EXPECT_EQ(r.notes, QString(990, QLatin1Char('x')) + QStringLiteral("AVOID: "));
     EXPECT_EQ(r.caret, 996);
 
-    // A cut through the line break keeps neither half of it.
+    // A line break counts as one character, and goes in only with some of its label.
     r = insertNoteLabel(QString(999, QLatin1Char('x')), NoteLabel::GroupA);
     EXPECT_EQ(r.notes, QString(999, QLatin1Char('x')));
     EXPECT_EQ(r.caret, 999);
+    r = insertNoteLabel(QString(998, QLatin1Char('x')), NoteLabel::GroupA);
+    EXPECT_EQ(r.notes, QString(998, QLatin1Char('x')) + QStringLiteral("\r\nT"));
+    EXPECT_EQ(r.caret, 1001);
+}
+
+TEST(TextInsert, NeverCutsTheUsersOwnCharactersAndCountsAsTheRecordDoes) {
+    // 998 characters of which 10 are line breaks: 1008 UTF-16 units.
+    QString notes;
+    for (int i = 0; i < 10; ++i)
+        notes += QString(98, QLatin1Char('y')) + QStringLiteral("\r\n");
+    notes += QStringLiteral("wwwwwend");
+    ASSERT_EQ(nm::store::textLength(notes), 998);
+    ASSERT_EQ(notes.size(), 1008);
+    NotesInsert r = insertNoteLabel(notes, NoteLabel::Avoid);
+    EXPECT_EQ(r.notes, notes + QStringLiteral("AV"));
+    EXPECT_EQ(r.caret, notes.size() + 2);
+    r = insertNoteLabel(notes, NoteLabel::GroupO);
+    EXPECT_EQ(r.notes, notes + QStringLiteral("\r\nT"));
+    r = insertNoteLabel(notes + QLatin1Char('!'), NoteLabel::GroupO); // room for the line break alone
+    EXPECT_EQ(r.notes, notes + QLatin1Char('!'));
+    EXPECT_EQ(r.caret, notes.size() + 1);
+
+    // Letters with combining accents and a surrogate pair count once each: 500 characters, 1000 units.
+    const QString accented =
+        QString(499, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("e\u0301")) +
+        QStringLiteral("\U0001F34E");
+    r = insertNoteLabel(accented, NoteLabel::Neutral);
+    EXPECT_EQ(r.notes, accented + QStringLiteral("NEUTRAL: "));
 }
 
 TEST(TextInsert, LineBreaksBetweenRecordAndBox) {
@@ -87,6 +116,6 @@ TEST(TextInsert, LineBreaksBetweenRecordAndBox) {
     EXPECT_EQ(notesForDisplay(stored), QStringLiteral("a\nb\nc"));
     EXPECT_EQ(notesFromDisplay(QStringLiteral("a\nb\nc")), stored);
     EXPECT_EQ(notesFromDisplay(stored), stored);
-    EXPECT_EQ(displayPosition(stored, 4), 3);   // after "a\r\nb"
+    EXPECT_EQ(displayPosition(stored, 4), 3); // after "a\r\nb"
     EXPECT_EQ(displayPosition(stored, int(stored.size())), 5);
 }

@@ -27,7 +27,8 @@ TEST_F(BrRecepiesTest, ShowsRecipesInNameOrderWithTheirRatingsAndTheHighlightedM
     const QStringList headers{s("Name"), s("Summary"), s("A"), s("B"), s("AB"), s("O")};
     for (int c = 0; c < headers.size(); ++c) {
         EXPECT_EQ(w->list().model().headerData(c, Qt::Horizontal).toString(), headers.at(c));
-        const auto align = w->list().model().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto align =
+            w->list().model().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
         EXPECT_EQ(bool(align & Qt::AlignHCenter), c >= 2) << c;
     }
     EXPECT_EQ(column(w->list(), 0), (QStringList{s("Apple cake"), s("bread"), s("soup")}));
@@ -95,9 +96,10 @@ TEST_F(BrRecepiesTest, DeletingARecipeThatStillHasIngredientsIsRefused) {
     EXPECT_EQ(messages.entries().at(0).text, s("Are you sure you want to delete the highlighted record?"));
     EXPECT_EQ(messages.entries().at(1).kind, Kind::Notice);
     EXPECT_EQ(messages.entries().at(1).title, s("Referential Integrity Delete Error"));
-    EXPECT_EQ(messages.entries().at(1).text,
-              s("This record is referenced from the file RecepieIng. This record cannot be deleted while these "
-                "references exist."));
+    EXPECT_EQ(
+        messages.entries().at(1).text,
+        s("This record is referenced from the file RecepieIng. This record cannot be deleted while these "
+          "references exist."));
     EXPECT_EQ(messages.entries().at(1).procedure, s("UpRecepies"));
     EXPECT_EQ(column(w->list(), 0), (QStringList{s("Apple pie"), s("Water")}));
     EXPECT_EQ(storedIngredients().size(), 1);
@@ -126,4 +128,4 @@ TEST_F(BrRecepiesTest, OpenedForViewingCallsNoForm) {
     EXPECT_FALSE(w->list().formOpen());
 }
 
-}  // namespace
+} // namespace

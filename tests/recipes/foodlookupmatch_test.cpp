@@ -8,9 +8,9 @@ using namespace nm::recipes;
 
 namespace {
 // In the name key's order, which ignores case.
-const QStringList kNames = {QStringLiteral("almond"), QStringLiteral("Apple"), QStringLiteral("Apple pie"),
+const QStringList kNames = {QStringLiteral("almond"), QStringLiteral("Apple"),    QStringLiteral("Apple pie"),
                             QStringLiteral("banana"), QStringLiteral("Äpfelmus"), QStringLiteral("Zucchini")};
-}  // namespace
+} // namespace
 
 TEST(FoodLookupMatch, CompletesToFirstNameInListOrderIgnoringCase) {
     struct Case {
@@ -21,16 +21,16 @@ TEST(FoodLookupMatch, CompletesToFirstNameInListOrderIgnoringCase) {
         int selectionLength;
     };
     const std::vector<Case> cases = {
-        {"a", 0, "almond", 1, 5},           // lower-case name first in the list wins for either case
+        {"a", 0, "almond", 1, 5}, // lower-case name first in the list wins for either case
         {"A", 0, "almond", 1, 5},
-        {"ap", 1, "Apple", 2, 3},           // further letters narrow the choice
-        {"APPLE", 1, "Apple", 5, 0},        // exact name: nothing left to select
+        {"ap", 1, "Apple", 2, 3},    // further letters narrow the choice
+        {"APPLE", 1, "Apple", 5, 0}, // exact name: nothing left to select
         {"apple ", 2, "Apple pie", 6, 3},
         {"B", 3, "banana", 1, 5},
         {"zUC", 5, "Zucchini", 3, 5},
-        {"x", -1, "x", 1, 0},               // no match: just the typed text, current food unchanged
+        {"x", -1, "x", 1, 0}, // no match: just the typed text, current food unchanged
         {"almonds", -1, "almonds", 7, 0},
-        {"", -1, "", 0, 0},                 // an empty entry selects nothing
+        {"", -1, "", 0, 0}, // an empty entry selects nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -28,11 +28,11 @@ using Fill = std::vector<BloodCodes>;
 
 struct FoldCase {
     const char* name;
-    std::vector<Fill> fills;   // each fill starts with a reset, as each return of the ingredient form
+    std::vector<Fill> fills; // each fill starts with a reset, as each return of the ingredient form
     Words expected;
 };
 
-}  // namespace
+} // namespace
 
 TEST(RecipeRatingFold, WorstRatingPerBloodTypeAfterEachResetAndFill) {
     const std::vector<FoldCase> cases = {
@@ -42,14 +42,18 @@ TEST(RecipeRatingFold, WorstRatingPerBloodTypeAfterEachResetAndFill) {
         {"Avoid then Benefit", {{{1, 1, 1, 1}, {4, 4, 4, 4}}}, {"Avoid", "Avoid", "Avoid", "Avoid"}},
         {"Benefit and N/A", {{{4, 0, 4, 0}, {0, 4, 0, 4}}}, {"Benefit", "Benefit", "Benefit", "Benefit"}},
         {"only N/A", {{{0, 0, 0, 0}, {0, 0, 0, 0}}}, {"", "", "", ""}},
-        {"Neutral among Benefits", {{{4, 4, 2, 4}, {2, 4, 4, 4}, {4, 4, 4, 4}}},
+        {"Neutral among Benefits",
+         {{{4, 4, 2, 4}, {2, 4, 4, 4}, {4, 4, 4, 4}}},
          {"Neutral", "Benefit", "Neutral", "Benefit"}},
         {"mixed per type", {{{4, 1, 0, 2}, {2, 4, 0, 4}, {4, 2, 0, 1}}}, {"Neutral", "Avoid", "", "Avoid"}},
         // The only Avoid ingredient deleted: the next fill sees the others only.
-        {"only Avoid ingredient deleted", {{{4, 2, 4, 4}, {1, 1, 4, 1}}, {{4, 2, 4, 4}}},
+        {"only Avoid ingredient deleted",
+         {{{4, 2, 4, 4}, {1, 1, 4, 1}}, {{4, 2, 4, 4}}},
          {"Benefit", "Neutral", "Benefit", "Benefit"}},
         // An ingredient changed to a better food: the reset starts again from 99.
-        {"better food raises the rating", {{{1, 1, 1, 1}}, {{4, 2, 4, 0}}}, {"Benefit", "Neutral", "Benefit", ""}},
+        {"better food raises the rating",
+         {{{1, 1, 1, 1}}, {{4, 2, 4, 0}}},
+         {"Benefit", "Neutral", "Benefit", ""}},
         {"last ingredient deleted blanks all", {{{1, 2, 4, 1}}, {}}, {"", "", "", ""}},
         {"code that is no rating names no word", {{{3, 8, 0, 0}}}, {"", "", "", ""}},
         {"rating below a stray code still counts", {{{8, 0, 0, 0}, {2, 0, 0, 0}}}, {"Neutral", "", "", ""}},

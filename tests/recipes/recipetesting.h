@@ -124,8 +124,11 @@ protected:
         QVector<StoredRecipe> out;
         for (const store::Record& r :
              nm::testing::storedRecords(reader.store(), TableId::Recepie, store::keys::Recepie::KEYID)) {
-            out.append({r.integer(store::fields::Recepie::KEYIDRECEPIE), r.text(store::fields::Recepie::NAME), r.text(store::fields::Recepie::SUMMARY),
-                        {r.text(store::fields::Recepie::ARATE), r.text(store::fields::Recepie::BRATE), r.text(store::fields::Recepie::ABRATE), r.text(store::fields::Recepie::ORATE)},
+            out.append({r.integer(store::fields::Recepie::KEYIDRECEPIE),
+                        r.text(store::fields::Recepie::NAME),
+                        r.text(store::fields::Recepie::SUMMARY),
+                        {r.text(store::fields::Recepie::ARATE), r.text(store::fields::Recepie::BRATE),
+                         r.text(store::fields::Recepie::ABRATE), r.text(store::fields::Recepie::ORATE)},
                         r.text(store::fields::Recepie::METHOD)});
         }
         return out;
@@ -134,13 +137,18 @@ protected:
     QVector<StoredIngredient> storedIngredients() {
         platform::Session reader(messages, dir.path());
         QVector<StoredIngredient> out;
-        for (const store::Record& r :
-             nm::testing::storedRecords(reader.store(), TableId::RecepieIng, store::keys::RecepieIng::KEYID)) {
-            out.append({r.integer(store::fields::RecepieIng::KEYIDING), r.integer(store::fields::RecepieIng::KEYIDRECEPIE), r.integer(store::fields::RecepieIng::KEYIDFOOD),
-                        r.text(store::fields::RecepieIng::QUANTITY),
-                        {r.text(store::fields::RecepieIng::BENEFIT), r.text(store::fields::RecepieIng::NEUTRAL), r.text(store::fields::RecepieIng::AVOID)},
-                        {r.integer(store::fields::RecepieIng::BLOODO), r.integer(store::fields::RecepieIng::BLOODA), r.integer(store::fields::RecepieIng::BLOODB),
-                         r.integer(store::fields::RecepieIng::BLOODAB)}});
+        for (const store::Record& r : nm::testing::storedRecords(reader.store(), TableId::RecepieIng,
+                                                                 store::keys::RecepieIng::KEYID)) {
+            out.append(
+                {r.integer(store::fields::RecepieIng::KEYIDING),
+                 r.integer(store::fields::RecepieIng::KEYIDRECEPIE),
+                 r.integer(store::fields::RecepieIng::KEYIDFOOD),
+                 r.text(store::fields::RecepieIng::QUANTITY),
+                 {r.text(store::fields::RecepieIng::BENEFIT), r.text(store::fields::RecepieIng::NEUTRAL),
+                  r.text(store::fields::RecepieIng::AVOID)},
+                 {r.integer(store::fields::RecepieIng::BLOODO), r.integer(store::fields::RecepieIng::BLOODA),
+                  r.integer(store::fields::RecepieIng::BLOODB),
+                  r.integer(store::fields::RecepieIng::BLOODAB)}});
         }
         return out;
     }

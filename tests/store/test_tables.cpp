@@ -138,6 +138,33 @@ TEST(Record, TextIsCutToItsWidthInWholeCharacters) {
     EXPECT_EQ(r.text(fields::Group::TYPE).size(), 20);
 }
 
+TEST(Record, TextLengthCountsWhatTheUserSeesAsCharacters) {
+    struct Case {
+        QString in;
+        int length;
+    };
+    const QList<Case> cases{
+        {QString(), 0},
+        {s("Apple"), 5},
+        {s("Äpfel"), 5},   // not UTF-8 bytes
+        {s("a\r\nb"), 3},  // CR LF is one line break
+        {s("a\nb\rc"), 5}, // and so are a lone LF and a lone CR
+        {s("\r\n\r\n"), 2},
+        {s("cafe\u0301"), 4},           // an accent belongs to its letter
+        {s("ab\U0001F34E"), 3},         // a surrogate pair is one character
+        {s("\U0001F44D\U0001F3FD"), 1}, // an emoji with its skin tone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(textLength(c.in), c.length);
+        // fitText and leftText count the same way: a text of its own length is kept whole.
+        EXPECT_EQ(leftText(c.in, c.length), c.in);
+        EXPECT_EQ(textLength(fitText(c.in + s("xyz"), c.length)), c.length);
+    }
+    EXPECT_EQ(leftText(s("x\r\ny"), 2), s("x\r\n"));
+    EXPECT_EQ(leftText(s("x\r\ny"), 0), QString());
+}
+
 TEST(Record, NumbersWrapToTheirTypeAndClearResetsEveryField) {
     Record r(TableId::Food);
     r.setInteger(fields::Food::BLOODA, 260);

@@ -8,10 +8,10 @@
 #include "support/fakeservices.h"
 #include "support/scriptedmessages.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -43,4 +43,4 @@ protected:
     platform::Services services;
 };
 
-}  // namespace nm::testing
+} // namespace nm::testing

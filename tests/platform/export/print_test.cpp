@@ -34,7 +34,8 @@ PdfFacts pdfFacts(const QString& path) {
     const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     if (pages.hasMatch())
         f.pages = pages.captured(1).toInt();
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    const auto size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
     if (size.hasMatch()) {
         f.width = size.captured(1).toDouble();
         f.height = size.captured(2).toDouble();
@@ -44,9 +45,10 @@ PdfFacts pdfFacts(const QString& path) {
 
 // The page's text with ligatures spelt out and blanks squeezed, as poppler lays it out loosely.
 QString pageText(const QString& path, int page) {
-    QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
-                                     {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                      QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-")}));
+    QString text =
+        QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                   QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-")}));
     text.replace(QChar(0xFB01), QLatin1String("fi")).replace(QChar(0xFB02), QLatin1String("fl"));
     return text.simplified();
 }
@@ -59,7 +61,7 @@ QVector<QStringList> numberedRows(int n) {
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PrintLayout, PdfHasThePagesTheLayoutCountsEachTitledAndNumbered) {
     if (!havePoppler())
@@ -80,7 +82,7 @@ TEST(PrintLayout, PdfHasThePagesTheLayoutCountsEachTitledAndNumbered) {
     }
     const PdfFacts facts = pdfFacts(path);
     EXPECT_EQ(facts.pages, pages);
-    EXPECT_NEAR(facts.width, 841.89, 1.0);   // A4 across: landscape unless the options say portrait
+    EXPECT_NEAR(facts.width, 841.89, 1.0); // A4 across: landscape unless the options say portrait
     EXPECT_NEAR(facts.height, 595.28, 1.0);
 
     // Every page carries the titles, the headings and its number; the rows run on without a gap.
@@ -90,7 +92,8 @@ TEST(PrintLayout, PdfHasThePagesTheLayoutCountsEachTitledAndNumbered) {
         EXPECT_TRUE(text.contains(QStringLiteral("Food list {all}"))) << p;
         EXPECT_TRUE(text.contains(QStringLiteral("Benefit, O AND A"))) << p;
         EXPECT_TRUE(text.contains(QStringLiteral("Group, kind"))) << p;
-        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b%1 ?/ ?%2\\b").arg(p).arg(pages)))) << p;
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b%1 ?/ ?%2\\b").arg(p).arg(pages))))
+            << p;
         while (nextRow <= rows.size() && text.contains(QStringLiteral("Food %1 ").arg(nextRow)))
             ++nextRow;
     }
@@ -139,7 +142,7 @@ TEST(PrintLayout, AnEmptyListPrintsOnePageAndAPageTooSmallIsRefused) {
     }
 
     table.options.mTop = 100;
-    table.options.mBottom = 100;   // leaves 10 mm of a landscape A4 page
+    table.options.mBottom = 100; // leaves 10 mm of a landscape A4 page
     QPdfWriter small(dir.filePath(QStringLiteral("small.pdf")));
     ASSERT_TRUE(PrintLayout::setUpPage(small, table.options));
     VectorRowSource some(numberedRows(3));
@@ -171,7 +174,8 @@ TEST(PrintLayout, ACancelledPrintLeavesNoPartOfItsFile) {
     const ExportTable table = awkwardTable();
     VectorRowSource source(numberedRows(200));
     ASSERT_TRUE(PrintLayout::setUpPage(printer, table.options));
-    const ExportResult r = PrintLayout(table, source).paint(printer, [](qsizetype page, qsizetype) { return page < 2; });
+    const ExportResult r =
+        PrintLayout(table, source).paint(printer, [](qsizetype page, qsizetype) { return page < 2; });
     EXPECT_EQ(r.error, ExportError::Cancelled);
     EXPECT_FALSE(QFileInfo::exists(printer.outputFileName()));
 }

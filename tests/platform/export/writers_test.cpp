@@ -1,5 +1,4 @@
 #include "../fullfilesystem.h"
-#include "support/exporttesthelpers.h"
 #include "platform/export/csvwriter.h"
 #include "platform/export/rtfwriter.h"
 #include "platform/export/spreadsheetwriter.h"
@@ -46,7 +45,7 @@ QVector<QStringList> expectedRecords(const ExportTable& table, const QVector<QSt
     return records;
 }
 
-}  // namespace
+} // namespace
 
 // A device that takes `room` bytes and then fails, as a full disk does.
 class FullDevice : public QIODevice {
@@ -153,17 +152,21 @@ TEST(CsvWriter, ShortRowsArePaddedAndLongRowsCutToTheColumns) {
     ExportTable table = awkwardTable();
     table.titles.clear();
     for (ExportColumn& c : table.columns)
-        c.header.clear();   // no headings at all: no heading record either
-    const QByteArray bytes =
-        writeToBuffer(ExportKind::Csv, table, {{QStringLiteral("one")}, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}});
-    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF" "one,,,\r\na,b,c,d\r\n"));
+        c.header.clear(); // no headings at all: no heading record either
+    const QByteArray bytes = writeToBuffer(ExportKind::Csv, table,
+                                           {{QStringLiteral("one")},
+                                            {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                             QStringLiteral("d"), QStringLiteral("e")}});
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF"
+                                "one,,,\r\na,b,c,d\r\n"));
 }
 
 TEST(TableWriter, AFailingDeviceIsReportedWithItsReason) {
     for (ExportKind kind : {ExportKind::Csv, ExportKind::Rtf, ExportKind::Excel}) {
         FullDevice device(100);
         auto writer = makeTableWriter(kind, &device);
-        QVector<QStringList> rows(3000, QStringList{QStringLiteral("some text"), QStringLiteral("more"), QString(), QStringLiteral("x")});
+        QVector<QStringList> rows(3000, QStringList{QStringLiteral("some text"), QStringLiteral("more"),
+                                                    QString(), QStringLiteral("x")});
         VectorRowSource source(rows);
         const ExportResult r = writeTable(*writer, awkwardTable(), source);
         EXPECT_EQ(r.error, ExportError::CannotWrite) << exportKindCode(kind).toStdString();
@@ -192,9 +195,9 @@ TEST(RtfWriter, EscapesMarkupControlCharactersAndEverythingBeyondAscii) {
         {QStringLiteral("ÿ"), "\\u255?"},
         {QStringLiteral("€5"), "\\u8364?5"},
         {QStringLiteral("日"), "\\u26085?"},
-        {QStringLiteral("가"), "\\u-21504?"},          // U+AC00: above 32767, so negative
+        {QStringLiteral("가"), "\\u-21504?"}, // U+AC00: above 32767, so negative
         {QString(QChar(0xFFFF)), "\\u-1?"},
-        {QStringLiteral("🍎"), "\\u-10180?\\u-8370?"},  // U+1F34E as the pair D83C DF4E
+        {QStringLiteral("🍎"), "\\u-10180?\\u-8370?"}, // U+1F34E as the pair D83C DF4E
     };
     for (const Case& c : cases) {
         QByteArray out;
@@ -213,7 +216,7 @@ TEST(RtfWriter, DocumentIsSevenBitWithBalancedGroups) {
         ASSERT_GE(static_cast<unsigned char>(c), 0x0A) << "byte " << i;
         ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "byte " << i;
         if (c == '\\') {
-            ++i;   // the escaped character or the first letter of a control word
+            ++i; // the escaped character or the first letter of a control word
             continue;
         }
         if (c == '{')
@@ -242,14 +245,16 @@ TEST(RtfWriter, LibreOfficeReadsATableHoldingExactlyTheRows) {
     ASSERT_TRUE(exportToFile(ExportKind::Rtf, table, source, path).ok());
 
     QString error;
-    const QByteArray html = convertWithLibreOffice(path, QStringLiteral("html:HTML (StarWriter)"), QStringLiteral("html"), &error);
+    const QByteArray html = convertWithLibreOffice(path, QStringLiteral("html:HTML (StarWriter)"),
+                                                   QStringLiteral("html"), &error);
     ASSERT_FALSE(html.isEmpty()) << error.toStdString();
     EXPECT_EQ(html.count("<table"), 1);
     EXPECT_EQ(html.count("<tr"), 1 + awkwardRows().size());
     EXPECT_EQ(html.count("<td"), (1 + awkwardRows().size()) * table.columns.size());
 
     // As plain text every paragraph is a line: the titles, a spacer, then each cell of each row.
-    const QByteArray txt = convertWithLibreOffice(path, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"), &error);
+    const QByteArray txt = convertWithLibreOffice(path, QStringLiteral("txt:Text (encoded):UTF8"),
+                                                  QStringLiteral("txt"), &error);
     ASSERT_FALSE(txt.isEmpty()) << error.toStdString();
     QString text = QString::fromUtf8(txt);
     if (text.startsWith(QChar(0xFEFF)))
@@ -280,13 +285,13 @@ TEST(SpreadsheetWriter, LibreOfficeReadsEveryCellBackAsText) {
     ASSERT_TRUE(exportToFile(ExportKind::Excel, table, source, path).ok());
 
     QString error;
-    const QByteArray csv = convertWithLibreOffice(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
-                                                  QStringLiteral("csv"), &error);
+    const QByteArray csv = convertWithLibreOffice(
+        path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("csv"), &error);
     ASSERT_FALSE(csv.isEmpty()) << error.toStdString();
     QVector<QStringList> expected = expectedRecords(table, awkwardRows());
     for (QStringList& record : expected)
         while (record.size() < table.columns.size())
-            record << QString();   // titles stand in the first column of a full-width row
+            record << QString(); // titles stand in the first column of a full-width row
     QVector<QStringList> records = parseCsv(csv);
     while (!records.isEmpty() && records.back() == QStringList(table.columns.size(), QString()) &&
            records.size() > expected.size())
@@ -306,12 +311,13 @@ TEST(SpreadsheetWriter, TextsBeyondTheCellLimitAreRefusedNotCut) {
     const Case cases[] = {
         {QString(32767, u'x'), true},
         {QString(32768, u'x'), false},
-        {apple.repeated(16383) + u'x', true},   // 32767 UTF-16 units
-        {apple.repeated(16384), false},         // 16384 characters, but 32768 units as the format counts
+        {apple.repeated(16383) + u'x', true}, // 32767 UTF-16 units
+        {apple.repeated(16384), false},       // 16384 characters, but 32768 units as the format counts
     };
     for (const Case& c : cases) {
         ExportResult r;
-        const QByteArray bytes = writeToBuffer(ExportKind::Excel, awkwardTable(), {{QStringLiteral("a"), c.text}}, &r);
+        const QByteArray bytes =
+            writeToBuffer(ExportKind::Excel, awkwardTable(), {{QStringLiteral("a"), c.text}}, &r);
         EXPECT_EQ(r.ok(), c.fits) << c.text.size() << " " << r.text.toStdString();
         if (!c.fits) {
             EXPECT_EQ(r.error, ExportError::LimitExceeded);
@@ -324,7 +330,7 @@ TEST(SpreadsheetWriter, TextsBeyondTheCellLimitAreRefusedNotCut) {
 }
 
 TEST(SpreadsheetWriter, MoreRowsThanASheetHoldsAreRefusedBeforeWriting) {
-    const ExportTable table = awkwardTable();   // two titles and a heading row come first
+    const ExportTable table = awkwardTable(); // two titles and a heading row come first
     for (const qsizetype rows : {SpreadsheetWriter::kMaxRows - 2, SpreadsheetWriter::kMaxRows + 5}) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
@@ -342,7 +348,8 @@ TEST(SpreadsheetWriter, MoreRowsThanASheetHoldsAreRefusedBeforeWriting) {
 
 TEST(SpreadsheetWriter, SheetNamesAreMadeAcceptable) {
     EXPECT_EQ(SpreadsheetWriter::sheetName(QStringLiteral("BrowseFood")), QStringLiteral("BrowseFood"));
-    EXPECT_EQ(SpreadsheetWriter::sheetName(QStringLiteral("BrowseFood:VOX6")), QStringLiteral("BrowseFoodVOX6"));
+    EXPECT_EQ(SpreadsheetWriter::sheetName(QStringLiteral("BrowseFood:VOX6")),
+              QStringLiteral("BrowseFoodVOX6"));
     EXPECT_EQ(SpreadsheetWriter::sheetName(QStringLiteral("[a]/b\\c*d?")), QStringLiteral("abcd"));
     EXPECT_EQ(SpreadsheetWriter::sheetName(QStringLiteral("'quoted'")), QStringLiteral("quoted"));
     EXPECT_EQ(SpreadsheetWriter::sheetName(QString()), QStringLiteral("Sheet1"));

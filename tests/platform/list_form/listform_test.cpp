@@ -281,7 +281,7 @@ TEST_F(ListFormTest, AFailedPrimingCallsNoForm) {
         ASSERT_TRUE(w->session().store().table(id).open().ok());
     LockHolder lock(messages, dir.path());
     messages.script({Answer::No});
-    QTest::keyClick(w->view, Qt::Key_Insert);   // the store asks "Auto Increment Error"; No gives up
+    QTest::keyClick(w->view, Qt::Key_Insert); // the store asks "Auto Increment Error"; No gives up
     EXPECT_EQ(formsStarted, 0);
     EXPECT_TRUE(messages.titles().contains(QStringLiteral("Auto Increment Error")));
     EXPECT_EQ(highlighted(*w), QStringLiteral("Dairy"));

@@ -14,9 +14,9 @@ const QStringList kNames = {QStringLiteral("Beans"), QStringLiteral("vanilla"), 
 struct Case {
     const char* name;
     LocatorKind kind;
-    QString keys;          // \b stands for Backspace
-    QString search;        // search text afterwards
-    int row;               // row the highlight goes to
+    QString keys;   // \b stands for Backspace
+    QString search; // search text afterwards
+    int row;        // row the highlight goes to
 };
 
 TEST(Locator, KeysMoveTheHighlightAsTheirKindSays) {
@@ -72,4 +72,4 @@ TEST(Locator, LettersOutsideAsciiCompareWithoutCase) {
     EXPECT_EQ(step.locate(names), 2);
 }
 
-}  // namespace
+} // namespace
