@@ -22,7 +22,7 @@ class QTimer;
 namespace nm::platform {
 class HelpLink;
 class ListWindow;
-}
+} // namespace nm::platform
 
 namespace nm::shell {
 

@@ -190,10 +190,12 @@ TEST_F(OpenPolicy, RecordsAfterAnUnreadableStretchAreRescuedToo) {
     QList<qint64> leaves;
     {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'Food' AND pagetype = 'leaf' ORDER BY pageno",
-                           -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            db, "SELECT pageno FROM dbstat WHERE name = 'Food' AND pagetype = 'leaf' ORDER BY pageno", -1,
+            &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW)
             leaves << sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
