@@ -252,6 +252,8 @@ void ListControl::load() {
     m_lastRow = -1;
     if (!r.ok()) {
         // The rows as last read stay in the list, and the user is told they could not be read again.
+        // A search then reads them afresh rather than narrowing rows of an older state.
+        m_marksKnown = false;
         QList<TableId> tables{m_table};
         if (m_join)
             tables.append(*m_join);
