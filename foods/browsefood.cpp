@@ -7,6 +7,7 @@
 #include "textinsert.h"
 
 #include "platform/dialogunits.h"
+#include "platform/findbar.h"
 #include "platform/formbuilder.h"
 #include "platform/resize.h"
 #include "platform/statustip.h"
@@ -18,6 +19,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -59,6 +61,10 @@ BrowseFood::BrowseFood(platform::Services& services, std::unique_ptr<platform::S
     setUpListControl();
     setUpResizing();
     setHelpTopic(helpTopic());
+    platform::FindBar& find = setUpFindBar();
+    setTabOrder(m_listView, find.field());
+    connect(&find, &platform::FindBar::textChanged, this, &BrowseFood::searchFor);
+    connect(&find, &platform::FindBar::closed, this, [this] { searchFor(QString()); });
 
     // The window opens with every rating and blood-type box ticked and OR unticked: "All", no filter.
     for (QCheckBox* box : {m_fa, m_fb, m_fab, m_fo, m_fbenefit, m_fneutral, m_favoid})
@@ -242,10 +248,15 @@ void BrowseFood::applyFilter() {
     const FoodFilter f = buildFoodFilter(filterBoxes());
     // After "Clear filter" the boxes build "No Filter," with its comma; until a box is ticked again the
     // filter stays the cleared one, whose description has none.
-    m_description = m_cleared ? clearedFilterDescription() : f.description;
+    m_filterDescription = m_cleared ? clearedFilterDescription() : f.description;
     m_expression = f.expression;
     // The builder writes only field names the view knows, so the view never refuses it.
     (void)list().setFilter(m_expression);
+    showDescription();
+}
+
+void BrowseFood::showDescription() {
+    m_description = describeSearch(m_filterDescription, m_searchText);
     m_filteredBy->setText(m_description);
 }
 
@@ -253,9 +264,9 @@ void BrowseFood::clearFilter() {
     for (QCheckBox* b : {m_fa, m_fb, m_fab, m_fo, m_fbenefit, m_fneutral, m_favoid, m_or})
         b->setChecked(false);
     m_cleared = true;
-    m_description = clearedFilterDescription();
+    m_filterDescription = clearedFilterDescription();
     m_expression.clear();
-    m_filteredBy->setText(m_description);
+    showDescription();
     (void)list().setFilter(QString()); // an empty filter clears it and is never refused
     list().refresh();
 }
@@ -270,6 +281,14 @@ void BrowseFood::setFilterBoxes(const FilterBoxes& boxes) {
     m_favoid->setChecked(boxes.favoid != 0);
     m_or->setChecked(boxes.orBox != 0);
     buildFilter();
+}
+
+void BrowseFood::searchFor(const QString& text) {
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    showDescription();
+    list().search(foodSearch(text));
 }
 
 void BrowseFood::tabChanged(int index) {

@@ -43,6 +43,9 @@ public:
     void clearFilter();
     // Ticks the boxes as given, as if the user had clicked them, and builds the filter once.
     void setFilterBoxes(const FilterBoxes& boxes);
+    // The find bar's text: the list narrowed to the foods containing it, together with the filter.
+    void searchFor(const QString& text);
+    QString searchText() const { return m_searchText; }
 
 signals:
     // "Print or Export List" was pressed: the list as shown, with filterDescription() as its subtitle.
@@ -54,6 +57,7 @@ protected:
 
 private:
     void applyFilter();
+    void showDescription();
     void buildControls();
     void setUpListControl();
     void setUpResizing();
@@ -90,9 +94,11 @@ private:
     mutable int m_cellsMask = -1;
     mutable std::array<std::array<std::pair<platform::ListCell, platform::ListCell>, kCachedRatings>, 4>
         m_cells;
+    QString m_filterDescription; // the boxes' part of the description
     QString m_description;
     bool m_cleared = false; // "Clear filter" was the last change of the filter
     QString m_expression;
+    QString m_searchText;
 };
 
 // For the main frame: a new, independent food list on its own session.

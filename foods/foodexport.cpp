@@ -80,8 +80,9 @@ QVector<ExportColumn> foodExportColumns(const platform::ListModel& model) {
 QVector<QStringList> foodExportRows(const platform::ListModel& model) {
     const QVector<platform::ListColumn>& columns = model.columns();
     QVector<QStringList> out;
-    out.reserve(model.rows().size());
-    for (const platform::ListRow& row : model.rows()) {
+    out.reserve(model.rowCount());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const platform::ListRow& row = model.row(r);
         QStringList cells;
         cells.reserve(columns.size());
         for (int c = 0; c < columns.size(); ++c) {

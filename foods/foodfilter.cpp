@@ -79,6 +79,12 @@ QString clearedFilterDescription() {
     return QStringLiteral("No Filter");
 }
 
+QString describeSearch(const QString& description, const QString& text) {
+    if (text.isEmpty())
+        return description;
+    return description + QStringLiteral("; containing \"") + text + QLatin1Char('"');
+}
+
 FoodFilter buildFoodFilter(const FilterBoxes& boxes) {
     const int bloodMask = boxes.bloodMask();
     const int ratingMask = boxes.ratingMask();

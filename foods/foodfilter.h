@@ -45,6 +45,10 @@ FoodFilter buildFoodFilter(const FilterBoxes& boxes);
 // What "Clear filter" shows; the builder is not involved.
 QString clearedFilterDescription();
 
+// The description with what the find bar searched for: `Benefit, O; containing "fraiche"`. Unchanged
+// for an empty search.
+QString describeSearch(const QString& description, const QString& text);
+
 // The blood types, by their mask bit, in the order the expression names them for these boxes.
 QList<int> expressionFieldOrder(int bloodMask, int ratingsTicked);
 

@@ -42,6 +42,13 @@ FoodOrder foodOrderForTab(int tabIndex) {
     }
 }
 
+store::Search foodSearch(const QString& text) {
+    namespace f = store::fields;
+    return {text,
+            {{{f::Food::NAME, f::Food::NOTES}, {}},
+             {{f::Group::TYPE}, {{f::Food::KEYIDGROUP, f::Group::KEYIDGROUP}}}}};
+}
+
 std::array<int, 4> foodRatings(const store::Record& food) {
     const FoodFields& f = fields();
     std::array<int, 4> ratings{};

@@ -3,6 +3,7 @@
 // order of the list's columns.
 
 #include "store/record.h"
+#include "store/search.h"
 
 #include <array>
 #include <QString>
@@ -18,6 +19,9 @@ store::Key foodOrderKey(FoodOrder order);
 store::Field foodOrderSearchField(FoodOrder order);
 // The order for the sheet's selected tab index (0 the first tab, -1 none).
 FoodOrder foodOrderForTab(int tabIndex);
+
+// What the find bar searches: the food's name and notes, and the name of its group as the list shows it.
+store::Search foodSearch(const QString& text);
 
 // Only the four ratings, in column order A, B, AB, O: what the row formatting needs of a row.
 std::array<int, 4> foodRatings(const store::Record& food);

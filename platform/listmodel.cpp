@@ -41,21 +41,36 @@ void ListModel::setColumns(QVector<ListColumn> columns) {
     beginResetModel();
     m_columns = std::move(columns);
     m_rows.clear();
+    m_spare.clear();
+    m_shown.clear();
+    m_narrowed = false;
     endResetModel();
 }
 
 void ListModel::setRows(const QVector<store::ViewRow>& rows) {
     beginResetModel();
+    m_shown.clear();
+    m_narrowed = false;
     // Rows are rebuilt in place: a refresh of a long list then reuses the cells' storage instead of
     // freeing and allocating it all again.
     const qsizetype columns = m_columns.size();
-    if (m_rows.size() > rows.size())
-        m_rows.erase(m_rows.begin() + rows.size(), m_rows.end());
+    // Rows no longer needed are kept aside rather than freed: narrowing a long list to a few rows, as a
+    // search does at each keystroke, would otherwise spend its time freeing them.
+    while (m_rows.size() > rows.size()) {
+        m_spare.append(std::move(m_rows.last()));
+        m_rows.removeLast();
+    }
     m_rows.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const store::ViewRow& r = rows.at(i);
-        if (i == m_rows.size())
-            m_rows.append(ListRow{r, {}});
+        if (i == m_rows.size()) {
+            if (m_spare.isEmpty()) {
+                m_rows.append(ListRow{r, {}});
+            } else {
+                m_rows.append(std::move(m_spare.last()));
+                m_spare.removeLast();
+            }
+        }
         ListRow& row = m_rows[i];
         row.record = r;
         row.cells.resize(columns);
@@ -76,8 +91,26 @@ void ListModel::setRows(const QVector<store::ViewRow>& rows) {
     endResetModel();
 }
 
+void ListModel::showOnly(const QSet<qint64>& rowIds) {
+    beginResetModel();
+    m_shown.clear();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (rowIds.contains(m_rows.at(i).record.primary.rowId()))
+            m_shown.append(i);
+    }
+    m_narrowed = true;
+    endResetModel();
+}
+
+void ListModel::showAll() {
+    beginResetModel();
+    m_shown.clear();
+    m_narrowed = false;
+    endResetModel();
+}
+
 int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_narrowed ? m_shown.size() : m_rows.size());
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const {
@@ -85,10 +118,10 @@ int ListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns.size())
         return {};
     const ListColumn& col = m_columns.at(index.column());
-    const QVector<ListCell>& cells = m_rows.at(index.row()).cells;
+    const QVector<ListCell>& cells = row(index.row()).cells;
     if (index.column() >= cells.size())
         return {};
     const ListCell& cell = cells.at(index.column());

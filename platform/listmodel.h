@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QIcon>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QVector>
 
@@ -86,10 +87,15 @@ public:
     void setTipProvider(TipProvider provider) { m_tips = std::move(provider); }
     void setIndentPixels(QVector<int> px) { m_indentPx = std::move(px); }
 
-    // Replaces every row in one reset, formatting each in list order.
+    // Replaces every row in one reset, formatting each in list order; all of them are shown.
     void setRows(const QVector<store::ViewRow>& rows);
-    const ListRow& row(int index) const { return m_rows.at(index); }
-    const QVector<ListRow>& rows() const { return m_rows; }
+    // Shows only the loaded rows whose record is among `rowIds`, in their order, or again all of them;
+    // the rows stay loaded and formatted, so narrowing reads and formats nothing.
+    void showOnly(const QSet<qint64>& rowIds);
+    void showAll();
+    bool narrowed() const { return m_narrowed; }
+    // The rows shown, by their place in the list.
+    const ListRow& row(int index) const { return m_rows.at(m_narrowed ? m_shown.at(index) : index); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -99,7 +105,10 @@ public:
 
 private:
     QVector<ListColumn> m_columns;
-    QVector<ListRow> m_rows;
+    QVector<ListRow> m_rows; // every row loaded
+    QVector<int> m_shown;    // while narrowed: the places in m_rows of the rows shown
+    bool m_narrowed = false;
+    QVector<ListRow> m_spare; // storage of rows a shorter load left over, for the next longer one
     QVector<int> m_indentPx;
     RowFormatter m_formatter;
     TipProvider m_tips;

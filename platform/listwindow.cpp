@@ -1,12 +1,14 @@
 #include "listwindow.h"
 
 #include "dialogunits.h"
+#include "findbar.h"
 #include "focushighlight.h"
 #include "helpviewer.h"
 #include "messages.h"
 #include "resize.h"
 #include "settings.h"
 #include "store/relationmanager.h"
+#include "store/search.h"
 #include "store/tablemanager.h"
 #include "updateform.h"
 
@@ -104,6 +106,51 @@ store::Result ListControl::setFilter(const QString& expression) {
     return m_storeView->setFilter(expression);
 }
 
+store::Result ListControl::setSearch(const store::Search& search) {
+    store::Result r = store::search::validate(m_table, search);
+    if (r.ok())
+        m_search = search;
+    return r;
+}
+
+void ListControl::search(const store::Search& search, Highlight how) {
+    // The program's own paths: never refused.
+    (void)setSearch(search);
+    const int position = currentRow();
+    const qint64 identity = position >= 0 ? identityOf(m_model->row(position).record.primary) : -1;
+    if (unchangedSinceLoad())
+        narrow();
+    else
+        load();
+    placeHighlight(how, identity, position);
+    refreshButtons();
+}
+
+bool ListControl::unchangedSinceLoad() {
+    QList<qint64> marks;
+    return m_marksKnown && m_storeView->changeMarks(m_search, marks).ok() && marks == m_loadedMarks;
+}
+
+void ListControl::narrow() {
+    m_loading = true;
+    if (!m_search.active()) {
+        if (m_model->narrowed())
+            m_model->showAll();
+    } else {
+        QSet<qint64> found;
+        const store::Result r = m_storeView->matching(m_search, found);
+        if (!r.ok())
+            reportReadFailure(m_session.store(), r, {m_table});
+        m_model->showOnly(found);
+    }
+    m_loading = false;
+    m_lastRow = -1;
+}
+
+store::Result ListControl::setRelated(std::optional<store::RelatedCondition> condition) {
+    return m_storeView->setRelated(std::move(condition));
+}
+
 void ListControl::setButtons(const ListButtons& buttons) {
     m_buttons = buttons;
     // Enter on a button that has the focus presses that button.
@@ -190,9 +237,8 @@ qint64 ListControl::identityOf(const Record& record) const {
 int ListControl::findRow(qint64 identity) const {
     if (identity <= 0)
         return -1;
-    const QVector<ListRow>& rows = m_model->rows();
-    for (int i = 0; i < rows.size(); ++i) {
-        if (identityOf(rows.at(i).record.primary) == identity)
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        if (identityOf(m_model->row(i).record.primary) == identity)
             return i;
     }
     return -1;
@@ -200,10 +246,14 @@ int ListControl::findRow(qint64 identity) const {
 
 void ListControl::load() {
     QVector<store::ViewRow> rows;
+    // Marked before reading: a change stored in between shows at the next search as a change.
+    m_marksKnown = m_storeView->changeMarks(m_search, m_loadedMarks).ok();
     const store::Result r = m_storeView->load(rows);
     m_lastRow = -1;
     if (!r.ok()) {
         // The rows as last read stay in the list, and the user is told they could not be read again.
+        // A search then reads them afresh rather than narrowing rows of an older state.
+        m_marksKnown = false;
         QList<TableId> tables{m_table};
         if (m_join)
             tables.append(*m_join);
@@ -215,13 +265,15 @@ void ListControl::load() {
         rows.removeIf([this](const store::ViewRow& row) { return !m_keep(row); });
     m_model->setRows(rows);
     m_loading = false;
+    if (m_search.active())
+        narrow();
     emit rowsLoaded();
 }
 
 void ListControl::refresh(Highlight how) {
     const int position = currentRow();
     qint64 identity = -1;
-    if (how == Highlight::KeepRecord && position >= 0)
+    if ((how == Highlight::KeepRecord || how == Highlight::KeepRecordElseFirst) && position >= 0)
         identity = identityOf(m_model->row(position).record.primary);
     else if (how == Highlight::BufferRecord)
         identity = identityOf(m_session.store().buffer(m_table));
@@ -237,9 +289,13 @@ void ListControl::placeHighlight(Highlight how, qint64 identity, int position) {
         emit highlightChanged(-1);
         return;
     }
-    int row = (how == Highlight::KeepRecord || how == Highlight::BufferRecord) ? findRow(identity) : -1;
+    const bool byRecord = how == Highlight::KeepRecord || how == Highlight::BufferRecord ||
+                          how == Highlight::KeepRecordElseFirst;
+    int row = byRecord ? findRow(identity) : -1;
     if (row < 0)
-        row = how == Highlight::First ? 0 : qBound(0, position, count - 1);
+        row = (how == Highlight::First || how == Highlight::KeepRecordElseFirst)
+                  ? 0
+                  : qBound(0, position, count - 1);
     setCurrentRow(row);
 }
 
@@ -573,6 +629,17 @@ ListControl& ListWindow::setUpList(TableId table, QTableView* view, const ListBu
     return *m_list;
 }
 
+FindBar& ListWindow::setUpFindBar() {
+    if (!m_findBar)
+        m_findBar = new FindBar(m_list->view(), this, &resizeRules());
+    return *m_findBar;
+}
+
+void ListWindow::showFind() {
+    if (m_findBar && m_list && !m_list->formOpen())
+        m_findBar->open();
+}
+
 ResizeRules& ListWindow::resizeRules() {
     if (!m_resize)
         m_resize = new ResizeRules(*this);
@@ -630,6 +697,12 @@ void ListWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ListWindow::keyPressEvent(QKeyEvent* event) {
+    // Inside the main frame its Edit menu takes Ctrl+F first; a window on its own answers it here.
+    if (m_findBar && event->matches(QKeySequence::Find)) {
+        showFind();
+        event->accept();
+        return;
+    }
     // Enter anywhere in the window presses its default button (Change, or Select when picking).
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_list) {

@@ -35,6 +35,7 @@ class QTableView;
 
 namespace nm::platform {
 
+class FindBar;
 class FocusHighlight;
 class HelpLink;
 class ResizeRules;
@@ -55,7 +56,8 @@ struct ListButtons {
 };
 
 // Where the highlight goes after the rows were read again.
-enum class Highlight { KeepRecord, SamePosition, BufferRecord, First };
+// KeepRecordElseFirst: the same record when it is still listed, else the first row (a narrowed list).
+enum class Highlight { KeepRecord, SamePosition, BufferRecord, First, KeepRecordElseFirst };
 
 class ListControl : public QObject {
     Q_OBJECT
@@ -77,6 +79,12 @@ public:
     store::Result setFilter(const QString& expression); // takes effect at the next refresh
     // The fields the rows read; the highlighted record is always read whole into the buffer.
     void setFields(QList<store::Field> fields) { m_storeView->setFields(std::move(fields)); }
+    // The search narrows the rows loaded to those the search index finds; setting it takes effect at
+    // the next refresh, search() at once. While no other session or program has stored anything since
+    // the rows were loaded, a new search reads no rows again: it only asks the index.
+    store::Result setSearch(const store::Search& search);
+    void search(const store::Search& search, Highlight how = Highlight::KeepRecordElseFirst);
+    store::Result setRelated(std::optional<store::RelatedCondition> condition);
     void setButtons(const ListButtons& buttons);
     // Plain (None), picking (Select) or view-only (View); fixed while the list is open.
     void setMode(Request mode);
@@ -136,6 +144,8 @@ private:
     qint64 identityOf(const store::Record& record) const;
     int findRow(qint64 identity) const;
     void load();
+    void narrow();
+    bool unchangedSinceLoad();
     void placeHighlight(Highlight how, qint64 identity, int position);
     void onCurrentChanged();
     void loadBuffer(int row);
@@ -160,6 +170,9 @@ private:
     std::optional<store::Field> m_rangeField;
     QVariant m_rangeValue;
     std::function<bool(const store::ViewRow&)> m_keep;
+    store::Search m_search;
+    QList<qint64> m_loadedMarks; // the files' change marks when the rows were loaded
+    bool m_marksKnown = false;
 
     QVector<SortOrder> m_orders;
     QVector<Locator> m_locators;
@@ -194,12 +207,19 @@ public:
     // Select and Close: end the window with their responses.
     void closeWithResponse(Response response);
 
+    // The find bar, for a window that has one (Ctrl+F, the frame's Edit menu); nullptr otherwise.
+    FindBar* findBar() const { return m_findBar; }
+    // Opens the find bar, unless the list's form is open.
+    void showFind();
+
 signals:
     void finished(nm::platform::Response response);
 
 protected:
     // For the window's constructor, once the controls stand at their design places.
     ListControl& setUpList(store::TableId table, QTableView* view, const ListButtons& buttons);
+    // A find bar under the list, after setUpList.
+    FindBar& setUpFindBar();
     void setHelpTopic(const QString& topic) { m_helpTopic = topic; }
     ResizeRules& resizeRules();
 
@@ -216,6 +236,7 @@ private:
     std::unique_ptr<ListControl> m_list; // goes before the session it works on
     QString m_helpTopic;
     ResizeRules* m_resize = nullptr;
+    FindBar* m_findBar = nullptr;
     FocusHighlight* m_highlight = nullptr;
     HelpLink* m_help = nullptr;
     bool m_registered = false;

@@ -73,6 +73,7 @@ void ResizeRules::apply() {
 
         r.widget->setGeometry(x, y, qMax(0, width), qMax(0, height));
     }
+    emit applied();
 }
 
 bool ResizeRules::eventFilter(QObject* watched, QEvent* event) {

@@ -36,6 +36,10 @@ public:
     void add(const ResizeRule& rule);
     void apply();
 
+signals:
+    // Every control stands where the rules put it; a control that adjusts one of them does it now.
+    void applied();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -3,12 +3,17 @@
 #include "uprecepies.h"
 
 #include "platform/dialogunits.h"
+#include "platform/findbar.h"
 #include "platform/formbuilder.h"
 #include "platform/resize.h"
 #include "platform/statustip.h"
 #include "platform/updateform.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -93,7 +98,107 @@ BrRecepies::BrRecepies(Services& services, std::unique_ptr<Session> session, QWi
          {m_buttons.insert, m_buttons.change, m_buttons.remove, m_buttons.select, m_buttons.close})
         rules.add({btn, nullptr, HPos::KeepLeft, HSize::Fixed, VPos::KeepBottom, VSize::Fixed});
 
+    buildFindBar();
     list.refresh(Highlight::First);
+}
+
+void BrRecepies::buildFindBar() {
+    FindBar& find = setUpFindBar();
+    setTabOrder(m_list, find.field());
+    auto* notAvoid = new QLabel(QStringLiteral("Not \"Avoid\" for:"));
+    notAvoid->setObjectName(QStringLiteral("STRINGNOTAVOID"));
+    find.addControl(notAvoid);
+    for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
+        auto* box = new QCheckBox(bloodTypeName(kColumnBloodTypes[i]));
+        box->setObjectName(QStringLiteral("NOTAVOID:") + bloodTypeName(kColumnBloodTypes[i]));
+        find.addControl(box);
+        connect(box, &QCheckBox::toggled, this, &BrRecepies::narrow);
+        m_notAvoid[i] = box;
+    }
+    m_foodUse = new QComboBox;
+    m_foodUse->setObjectName(QStringLiteral("FOODUSE"));
+    m_foodUse->addItems({QStringLiteral("Using"), QStringLiteral("Not using")});
+    find.addControl(m_foodUse);
+    m_food = new QComboBox;
+    m_food->setObjectName(QStringLiteral("FOODCHOICE"));
+    m_food->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_food->setMinimumContentsLength(12);
+    find.addControl(m_food, 1);
+    loadFoodChoices();
+
+    connect(&find, &FindBar::textChanged, this, &BrRecepies::narrow);
+    connect(m_foodUse, &QComboBox::currentIndexChanged, this, &BrRecepies::narrow);
+    connect(m_food, &QComboBox::currentIndexChanged, this, &BrRecepies::narrow);
+    connect(&find, &FindBar::closed, this, [this] {
+        // Escape undoes every way of narrowing at once, and the list is read once.
+        for (QCheckBox* box : m_notAvoid) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(false);
+        }
+        const QSignalBlocker quietUse(m_foodUse);
+        const QSignalBlocker quietFood(m_food);
+        m_foodUse->setCurrentIndex(0);
+        m_food->setCurrentIndex(0);
+        narrow();
+    });
+    // A recipe stored or deleted may bring in foods or leave them unused.
+    connect(&list(), &ListControl::updated, this, &BrRecepies::loadFoodChoices);
+}
+
+QCheckBox* BrRecepies::notAvoidBox(BloodType type) const {
+    for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
+        if (kColumnBloodTypes[i] == type)
+            return m_notAvoid[i];
+    }
+    return nullptr;
+}
+
+int BrRecepies::notAvoidMask() const {
+    int mask = 0;
+    for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
+        if (m_notAvoid[i]->isChecked())
+            mask |= bloodBit(kColumnBloodTypes[i]);
+    }
+    return mask;
+}
+
+void BrRecepies::loadFoodChoices() {
+    const qint32 chosen = m_food->currentData().toInt();
+    const QString chosenName = m_food->currentText();
+    QVector<FoodChoice> foods;
+    // A store that cannot be read has said why; the choice then offers only "(any food)".
+    (void)foodsInRecipes(session().store(), foods);
+    // The food chosen stays on offer while it is chosen, even when no recipe uses it any more.
+    if (chosen != 0 &&
+        std::none_of(foods.cbegin(), foods.cend(), [&](const FoodChoice& f) { return f.id == chosen; }))
+        foods.append({chosen, chosenName});
+    const QSignalBlocker quiet(m_food);
+    m_food->clear();
+    m_food->addItem(QStringLiteral("(any food)"), 0);
+    for (const FoodChoice& f : foods)
+        m_food->addItem(f.name, f.id);
+    m_food->setCurrentIndex(std::max(0, m_food->findData(chosen)));
+}
+
+void BrRecepies::narrow() {
+    ListControl& l = list();
+    const QString filter = notAvoidExpression(notAvoidMask());
+    const qint32 food = m_food->currentData().toInt();
+    const bool uses = m_foodUse->currentIndex() == 0;
+    const store::Search search = recipeSearch(findBar()->text());
+    if (filter == m_narrowedFilter && food == m_narrowedFood && (food == 0 || uses == m_narrowedUses)) {
+        // Only the text changed: the rows loaded are narrowed again.
+        l.search(search);
+        return;
+    }
+    m_narrowedFilter = filter;
+    m_narrowedFood = food;
+    m_narrowedUses = uses;
+    // Fields, links and words of the program's own: the view refuses none of them.
+    (void)l.setFilter(filter);
+    (void)l.setRelated(foodUseCondition(food, uses));
+    (void)l.setSearch(search);
+    l.refresh(Highlight::KeepRecordElseFirst);
 }
 
 void BrRecepies::showMethod(int row) {

@@ -3,10 +3,16 @@
 // blood type; the method of the highlighted recipe shows under the list. Recipes are added, changed
 // and deleted through UpRecepies.
 
-#include "platform/listwindow.h"
+#include "recipefinder.h"
 
+#include "platform/listwindow.h"
+#include "store/ratings.h"
+
+#include <array>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,13 +36,30 @@ public:
     QPushButton* selectButton() const { return m_buttons.select; }
     QPushButton* closeButton() const { return m_buttons.close; }
 
+    // The find bar's ways to narrow: not "Avoid" for the ticked blood types (A, B, AB, O), and a food
+    // used or not used.
+    QCheckBox* notAvoidBox(BloodType type) const;
+    QComboBox* foodUseChoice() const { return m_foodUse; }
+    QComboBox* foodChoice() const { return m_food; }
+
 private:
     void showMethod(int row);
+    void buildFindBar();
+    void narrow();
+    void loadFoodChoices();
+    int notAvoidMask() const;
 
     QGroupBox* m_group = nullptr;
     QTableView* m_list = nullptr;
     QPlainTextEdit* m_method = nullptr;
     platform::ListButtons m_buttons;
+    std::array<QCheckBox*, 4> m_notAvoid{}; // in the list's column order A, B, AB, O
+    QComboBox* m_foodUse = nullptr;
+    QComboBox* m_food = nullptr;
+    // The narrowing the rows were last read with, apart from the text.
+    QString m_narrowedFilter;
+    qint32 m_narrowedFood = 0;
+    bool m_narrowedUses = true;
 };
 
 // For the main frame: a new, independent recipe list on a session of its own, which it owns and ends

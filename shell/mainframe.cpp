@@ -3,9 +3,11 @@
 #include "clocktext.h"
 #include "platform/dialogunits.h"
 #include "platform/helpviewer.h"
+#include "platform/listwindow.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/traylink.h"
+#include "platform/updateform.h"
 #include "resources/resourcepaths.h"
 #include "splashscreen.h"
 
@@ -95,6 +97,8 @@ Main::Main(platform::Services& services, platform::Session& session, ListLaunche
 }
 
 Main::~Main() {
+    // Closing the document windows on the way out activates others; the menu they would update goes first.
+    disconnect(m_mdi, nullptr, this, nullptr);
     if (m_services.printer == m_printer.get())
         m_services.printer = nullptr;
 }
@@ -122,6 +126,20 @@ void Main::buildMenus() {
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     // The usual desktop key, shown beside the entry; the entry's text stays as it is.
     exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    // Find works on the active list window, when it has a find bar.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("EDITMENU"));
+    m_find = addEntry(edit, QStringLiteral("&Find..."), QStringLiteral("FIND"),
+                      QStringLiteral("Find in the list by any part of its text"));
+    m_find->setShortcut(QKeySequence::Find);
+    m_find->setEnabled(false);
+    connect(m_find, &QAction::triggered, this, [this] {
+        if (platform::ListWindow* list = activeFindableList())
+            list->showFind();
+    });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this,
+            [this] { m_find->setEnabled(activeFindableList() != nullptr); });
 
     QMenu* lists = menuBar()->addMenu(QStringLiteral("&Recipes and Lists"));
     lists->setObjectName(QStringLiteral("RECIPIES"));
@@ -165,6 +183,12 @@ void Main::buildMenus() {
             m_services.help->showContents();
     });
     connect(about, &QAction::triggered, this, &Main::openSplash);
+}
+
+platform::ListWindow* Main::activeFindableList() const {
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    auto* list = sub ? qobject_cast<platform::ListWindow*>(sub->widget()) : nullptr;
+    return list && list->findBar() ? list : nullptr;
 }
 
 void Main::fillWindowMenu() {

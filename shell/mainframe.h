@@ -21,7 +21,8 @@ class QTimer;
 
 namespace nm::platform {
 class HelpLink;
-}
+class ListWindow;
+} // namespace nm::platform
 
 namespace nm::shell {
 
@@ -74,6 +75,7 @@ private:
     void buildStatusBar();
     void fillWindowMenu();
     void hideToTray();
+    platform::ListWindow* activeFindableList() const;
 
     platform::Services& m_services;
     platform::Session& m_session;
@@ -86,6 +88,7 @@ private:
 
     QMdiArea* m_mdi = nullptr;
     QMenu* m_windowMenu = nullptr;
+    QAction* m_find = nullptr;
     QLabel* m_dateZone = nullptr;
     QLabel* m_timeZone = nullptr;
     QTimer* m_clockTimer = nullptr;

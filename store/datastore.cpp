@@ -1,6 +1,7 @@
 #include "datastore_p.h"
 #include "filecopies.h"
 #include "schema.h"
+#include "search.h"
 #include "sqlutil.h"
 #include "upgrade.h"
 
@@ -45,6 +46,8 @@ Result prepareConnection(sqlite3* db, int (*onBusy)(void*, int), void* store, bo
     if (!db)
         return Result::failure(ErrorCode::Other, QStringLiteral("no database connection could be made"));
     int rc = sql::registerCollation(db);
+    if (rc == SQLITE_OK)
+        rc = search::registerFunctions(db);
     if (rc == SQLITE_OK)
         rc = sqlite3_busy_handler(db, onBusy, store);
     if (rc != SQLITE_OK)
@@ -156,6 +159,15 @@ Result DataStore::commit() {
         if (!r.ok())
             return r;
         return Result::failure(ErrorCode::Other, QStringLiteral("the transaction was rolled back"));
+    }
+    // The search index takes in the records written, in the same transaction.
+    for (int id : std::as_const(m_impl->written)) {
+        Result r = search::catchUp(m_impl->db, static_cast<TableId>(id));
+        if (!r.ok()) {
+            m_impl->written.clear();
+            (void)endLeftoverTransaction();
+            return r;
+        }
     }
     const int rc = sql::exec(m_impl->db, QStringLiteral("COMMIT"));
     const QSet<int> written = std::exchange(m_impl->written, {});

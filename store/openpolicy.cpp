@@ -2,6 +2,7 @@
 
 #include "datastore_p.h"
 #include "schema.h"
+#include "search.h"
 #include "sqlutil.h"
 #include "upgrade.h"
 
@@ -231,6 +232,10 @@ Result OpenPolicy::runPolicy() {
         last = a.result;
         switch (a.outcome) {
         case Outcome::Opened:
+            // The search index is made or brought up to date where the file can be written; where it
+            // cannot, searches compare the records directly.
+            if (!m_readOnly && search::ensure(m_store, m_id).ok())
+                schema::markChecked(path);
             return Result::success();
         case Outcome::AccessDenied: {
             if (m_readOnly)

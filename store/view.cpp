@@ -41,13 +41,109 @@ Result View::setFilter(const QString& expression) {
     return r;
 }
 
+Result View::setSearch(const Search& search) {
+    Result r = search::validate(m_table, search);
+    if (r.ok())
+        m_search = search;
+    return r;
+}
+
+Result View::setRelated(std::optional<RelatedCondition> condition) {
+    if (condition &&
+        (condition->thisField.table != m_table || condition->link.table != condition->field.table))
+        return Result::failure(ErrorCode::BadExpression,
+                               QStringLiteral("%1 and %2 do not link %3 to %4")
+                                   .arg(condition->thisField.name(), condition->link.name(),
+                                        tableDef(m_table).label, tableDef(condition->field.table).label));
+    m_related = std::move(condition);
+    return Result::success();
+}
+
+QList<TableId> View::tablesRead(const Search& search) const {
+    QList<TableId> used{m_table};
+    if (m_join)
+        used << *m_join;
+    if (m_related)
+        used << m_related->link.table;
+    if (search.active()) {
+        for (const SearchPath& p : search.paths) {
+            for (const auto& link : p.links) {
+                if (!used.contains(link.second.table))
+                    used << link.second.table;
+            }
+        }
+    }
+    return used;
+}
+
+Result View::openTables(const Search& search) {
+    for (TableId id : tablesRead(search)) {
+        Result r = m_store.table(id).open();
+        if (!r.ok())
+            return r;
+    }
+    return Result::success();
+}
+
 Result View::load(QVector<ViewRow>& rows) {
     rows.clear();
-    Result r = m_store.table(m_table).open();
-    if (r.ok() && m_join)
-        r = m_store.table(*m_join).open();
+    Result r = openTables(m_search);
     if (!r.ok())
         return r;
+    r = read(rows, true);
+    // A search index that cannot be read does not keep the rows from being found: they are compared
+    // one by one instead.
+    if (!r.ok() && m_search.active())
+        r = read(rows, false);
+    return r;
+}
+
+Result View::matching(const Search& search, QSet<qint64>& rowIds) {
+    rowIds.clear();
+    Result r = openTables(search);
+    if (!r.ok() || !search.active())
+        return r;
+    sqlite3* db = m_store.connection();
+    for (bool useIndex : {true, false}) {
+        QString text;
+        QVariantList params;
+        r = search::found(db, m_table, search, useIndex, text, params);
+        if (!r.ok())
+            return r;
+        sql::Statement st(db, text);
+        if (!st.ok()) {
+            r = sql::failure(db, st.prepareCode());
+            continue;
+        }
+        st.bindAll(params);
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW)
+            rowIds.insert(st.int64(0));
+        if (rc == SQLITE_DONE)
+            return Result::success();
+        rowIds.clear();
+        r = sql::failure(db, rc);
+    }
+    return r;
+}
+
+Result View::changeMarks(const Search& search, QList<qint64>& marks) {
+    marks.clear();
+    Result r = openTables(search);
+    sqlite3* db = m_store.connection();
+    for (TableId id : tablesRead(search)) {
+        if (!r.ok())
+            break;
+        QVariant mark;
+        r = sql::scalar(db, QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".data_version"),
+                        mark);
+        marks << mark.toLongLong();
+    }
+    return r;
+}
+
+Result View::read(QVector<ViewRow>& rows, bool useIndex) {
+    rows.clear();
 
     const TableDef& t = tableDef(m_table);
     // The record positions the selected columns go to; every field when no projection is set.
@@ -106,6 +202,31 @@ Result View::load(QVector<ViewRow>& rows) {
         where << m_filterSql;
         params += m_filterParams;
     }
+    sqlite3* db = m_store.connection();
+    if (m_search.active()) {
+        QString searchSql;
+        QVariantList searchParams;
+        const Result r =
+            search::condition(db, m_table, QStringLiteral("p"), m_search, useIndex, searchSql, searchParams);
+        if (!r.ok())
+            return r;
+        where << searchSql;
+        params += searchParams;
+    }
+    if (m_related) {
+        const FieldDef& link = m_related->link.def();
+        const QString linkColumn = QLatin1String("r.") + sql::quoted(link.column());
+        Record probe(m_related->field.table);
+        probe.setValue(m_related->field.index, m_related->value);
+        where << QLatin1String(m_related->present ? "EXISTS" : "NOT EXISTS") +
+                     QLatin1String(" (SELECT 1 FROM ") + sql::tableRef(m_related->link.table) +
+                     QLatin1String(" AS r WHERE ") + linkColumn + QLatin1String(" = p.") +
+                     sql::quoted(m_related->thisField.def().column()) + QLatin1String(" AND ") + linkColumn +
+                     (link.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0")) +
+                     QLatin1String(" AND r.") + sql::quoted(m_related->field.def().column()) +
+                     QLatin1String(" = ?)");
+        params << probe.value(m_related->field.index);
+    }
     if (!where.isEmpty())
         text += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     text += QLatin1String(" ORDER BY ");
@@ -113,7 +234,6 @@ Result View::load(QVector<ViewRow>& rows) {
         text += sql::keyOrder(t, *key, QStringLiteral("p")) + QLatin1String(", ");
     text += QLatin1String("p.rowid");
 
-    sqlite3* db = m_store.connection();
     sql::Statement st(db, text);
     if (!st.ok())
         return sql::failure(db, st.prepareCode());

@@ -5,11 +5,23 @@
 #include "datastore.h"
 #include "record.h"
 #include "result.h"
+#include "search.h"
 
 #include <optional>
+#include <QSet>
 #include <QVector>
 
 namespace nm::store {
+
+// Rows that have (or, with `present` false, have not) a record of another table whose `link` equals the
+// row's `thisField` and whose `field` equals `value`: recipes that use a food, through their ingredients.
+struct RelatedCondition {
+    Field link;
+    Field thisField;
+    Field field;
+    QVariant value;
+    bool present = true;
+};
 
 struct ViewRow {
     Record primary;
@@ -33,13 +45,27 @@ public:
     // Reads only these fields of the table (the rest stay blank or zero), for a list that shows a few
     // fields of wide records; empty reads every field.
     void setFields(QList<Field> fields) { m_fields = std::move(fields); }
+    // Rows in which the search's text occurs, case and accents ignored; an empty text clears. Refuses
+    // paths that do not lead to text fields, leaving the previous search in place.
+    Result setSearch(const Search& search);
+    const Search& search() const { return m_search; }
+    Result setRelated(std::optional<RelatedCondition> condition);
     void setKey(std::optional<Key> key);
     std::optional<Key> key() const { return m_key; }
 
     // Every row, in key order; records whose key fields are all blank or zero are left out.
     Result load(QVector<ViewRow>& rows);
 
+    // The rowids of the view's table whose records the search finds, whatever the view's own conditions.
+    Result matching(const Search& search, QSet<qint64>& rowIds);
+    // Marks of the files the view and the search read, as they stand: they differ later once another
+    // session or program has stored anything in them.
+    Result changeMarks(const Search& search, QList<qint64>& marks);
+
 private:
+    Result read(QVector<ViewRow>& rows, bool useIndex);
+    QList<TableId> tablesRead(const Search& search) const;
+    Result openTables(const Search& search);
     struct Compiled;
     DataStore& m_store;
     TableId m_table;
@@ -51,6 +77,8 @@ private:
     QList<Field> m_fields;
     QString m_filterSql;
     QVariantList m_filterParams;
+    Search m_search;
+    std::optional<RelatedCondition> m_related;
 };
 
 } // namespace nm::store

@@ -6,6 +6,7 @@
 #include "foods/foodexport.h"
 #include "foods/foodrows.h"
 #include "platform/export/exportsetupdialog.h"
+#include "platform/findbar.h"
 #include "platform/listmodel.h"
 #include "support/exporttesthelpers.h"
 #include "support/files.h"
@@ -302,6 +303,18 @@ TEST_F(FoodExportTest, AllFoodsAfterClearFilterCarryEveryWordAndStar) {
     EXPECT_EQ(records.at(3 + 6).at(1), QString());
     EXPECT_EQ(records.at(3 + 6).at(2), QStringLiteral("Neutral"));
     EXPECT_GT(kLongName.size(), foods::kNameShown);
+}
+
+TEST_F(FoodExportTest, SearchedListIsWrittenWithWhatWasSearchedInTheSecondTitle) {
+    auto w = openBenefitOByGroup();
+    w->showFind();
+    QTest::keyClicks(w->findBar()->field(), QStringLiteral("losos"));
+    ASSERT_EQ(w->list().rowCount(), 1);
+    const QString path = out.filePath(QStringLiteral("searched.csv"));
+    const Outcome o = exportTo(*w, QStringLiteral("CSV file"), path);
+    ASSERT_TRUE(o.finished && o.result.ok()) << o.result.text.toStdString();
+    EXPECT_EQ(parseCsv(readFile(path)),
+              expectedRecords(QStringLiteral("Benefit, O; containing \"losos\""), {kBenefitOByGroup.at(1)}));
 }
 
 TEST_F(FoodExportTest, PrintPreviewShowsThePagesTitledAndNumbered) {

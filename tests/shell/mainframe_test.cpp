@@ -3,12 +3,17 @@
 #include "shelltesting.h"
 
 #include "platform/dialogunits.h"
+#include "platform/findbar.h"
+#include "platform/listwindow.h"
+#include "platform/updateform.h"
+#include "shell/launchers.h"
 #include "shell/mainframe.h"
 #include "shell/splashscreen.h"
 
 #include <gtest/gtest.h>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,6 +21,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -112,6 +118,7 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
     } entries[] = {
         {"&File", "P&rint Setup...", "PRINTSETUP", "Setup Printer"},
         {"&File", "E&xit", "EXIT", "Exit this application"},
+        {"&Edit", "&Find...", "FIND", "Find in the list by any part of its text"},
         {"&Recipes and Lists", "Browse &Recipe List", "RECIPIESBROWSERECEPIELIST", ""},
         {"&Recipes and Lists", "Browse &Food List", "LISTANDMAINTAINMAINTAINFOODLIST", ""},
         {"&Recipes and Lists", "Maintain Food &Group List", "BROWSEMAINTAINJOBSLIST", ""},
@@ -142,8 +149,11 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
     QStringList titles;
     for (QAction* a : frame->menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, QStringList({QStringLiteral("&File"), QStringLiteral("&Recipes and Lists"),
-                                   QStringLiteral("&Window"), QStringLiteral("&Help")}));
+    EXPECT_EQ(titles, QStringList({QStringLiteral("&File"), QStringLiteral("&Edit"),
+                                   QStringLiteral("&Recipes and Lists"), QStringLiteral("&Window"),
+                                   QStringLiteral("&Help")}));
+    EXPECT_EQ(menuNamed(QStringLiteral("&Edit"))->objectName(), QStringLiteral("EDITMENU"));
+    EXPECT_EQ(action("FIND")->shortcut(), QKeySequence(QKeySequence::Find));
     EXPECT_EQ(menuNamed(QStringLiteral("&File"))->objectName(), QStringLiteral("FILEMENU"));
     EXPECT_EQ(menuNamed(QStringLiteral("&Recipes and Lists"))->objectName(), QStringLiteral("RECIPIES"));
     EXPECT_EQ(menuNamed(QStringLiteral("&Window"))->menuAction()->statusTip(),
@@ -166,6 +176,53 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
                            QStringLiteral("HOUSEHOLDMEALS"), QStringLiteral("BROWSEMAINTAINHOUSEHOLD")}));
     EXPECT_EQ(shape(menuNamed(QStringLiteral("&Help"))),
               QStringList({QStringLiteral("HELPINDEX"), QStringLiteral("-"), QStringLiteral("HELPABOUT")}));
+}
+
+TEST_F(MainTest, EditFindOpensTheFindBarOfTheActiveListWindowThatHasOne) {
+    Main real(program.services, firstSession, shell::programLaunchers());
+    real.setSplashOnOpen(false);
+    real.open();
+    auto* find = real.menuBar()->findChild<QAction*>(QStringLiteral("FIND"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_FALSE(find->isEnabled());
+    QMenu* listMenu = nullptr;
+    for (QAction* a : real.menuBar()->actions())
+        if (a->text() == QStringLiteral("&Recipes and Lists"))
+            listMenu = a->menu();
+    ASSERT_NE(listMenu, nullptr);
+    auto choose = [&](const char* useName) {
+        for (QAction* a : listMenu->actions())
+            if (a->objectName() == QLatin1String(useName))
+                a->trigger();
+        return real.mdiArea()->activeSubWindow();
+    };
+
+    QMdiSubWindow* foods = choose("LISTANDMAINTAINMAINTAINFOODLIST");
+    ASSERT_NE(foods, nullptr);
+    auto* foodList = qobject_cast<platform::ListWindow*>(foods->widget());
+    ASSERT_NE(foodList, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&real));
+    EXPECT_TRUE(find->isEnabled());
+    EXPECT_FALSE(foodList->findBar()->isVisible());
+    // Ctrl+F from the list, where the list's own keys are.
+    QTest::keyClick(foodList->list().view(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(foodList->findBar()->isVisible());
+    EXPECT_TRUE(foodList->findBar()->field()->hasFocus());
+
+    // The food group list has no find bar.
+    QMdiSubWindow* groups = choose("BROWSEMAINTAINJOBSLIST");
+    ASSERT_NE(groups, nullptr);
+    EXPECT_NE(groups, foods);
+    EXPECT_FALSE(find->isEnabled());
+
+    QMdiSubWindow* recipes = choose("RECIPIESBROWSERECEPIELIST");
+    auto* recipeList = qobject_cast<platform::ListWindow*>(recipes->widget());
+    ASSERT_NE(recipeList, nullptr);
+    EXPECT_TRUE(find->isEnabled());
+    find->trigger();
+    EXPECT_TRUE(recipeList->findBar()->isVisible());
+    real.mdiArea()->closeAllSubWindows();
+    real.close();
 }
 
 TEST_F(MainTest, HighlightedEntryShowsItsTipInTheStatusBar) {

@@ -154,8 +154,8 @@ TEST_F(OpenPolicy, CutShortFileIsRescuedRecordByRecord) {
             StoreTest::addFood(*st, QStringLiteral("Food %1").arg(i), 7, 1, 2, 3, 4, s("Fruit"));
     }
     const QByteArray full = bytes(s("FOOD.TPS"));
-    ASSERT_EQ(full.size(), 24576);
-    // The records sit in the first pages, the keys in the pages cut off.
+    ASSERT_EQ(full.size(), 49152);
+    // The records sit in the first pages, the keys and the search index in the pages cut off.
     const QByteArray cut = full.left(12388);
     write(s("FOOD.TPS"), cut);
 
@@ -186,19 +186,28 @@ TEST_F(OpenPolicy, CutShortFileIsRescuedRecordByRecord) {
 
 TEST_F(OpenPolicy, RecordsAfterAnUnreadableStretchAreRescuedToo) {
     makeFoods(300);
-    // A leaf page of the records in the middle of the file is wiped; its records are lost, no others.
-    QByteArray data = bytes(s("FOOD.TPS"));
-    const qsizetype pages = data.size() / 4096;
-    qsizetype wiped = 0;
-    int lost = 0;
-    for (qsizetype p = pages / 2; p < pages && wiped == 0; ++p) {
-        const qsizetype at = p * 4096;
-        if (data.at(at) == 0x0D) { // a leaf page of a table
-            lost = (static_cast<unsigned char>(data.at(at + 3)) << 8) |
-                   static_cast<unsigned char>(data.at(at + 4));
-            wiped = p;
-        }
+    // A leaf page of the records in the middle of the table is wiped; its records are lost, no others.
+    QList<qint64> leaves;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            db, "SELECT pageno FROM dbstat WHERE name = 'Food' AND pagetype = 'leaf' ORDER BY pageno", -1,
+            &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            leaves << sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
     }
+    ASSERT_GT(leaves.size(), 2);
+    QByteArray data = bytes(s("FOOD.TPS"));
+    const qsizetype wiped = leaves.at(leaves.size() / 2) - 1; // pages count from 1
+    const qsizetype at = wiped * 4096;
+    ASSERT_EQ(data.at(at), 0x0D); // a leaf page of a table
+    const int lost =
+        (static_cast<unsigned char>(data.at(at + 3)) << 8) | static_cast<unsigned char>(data.at(at + 4));
     ASSERT_GT(wiped, 0);
     ASSERT_GT(lost, 0);
     ASSERT_LT(lost, 300);
