@@ -407,8 +407,10 @@ QVector<platform::ExportColumn> HouseholdMeals::exportColumns() {
 QVector<QStringList> HouseholdMeals::exportRows() {
     QVector<QStringList> out;
     const platform::ListModel& model = list().model();
-    out.reserve(model.rows().size());
-    for (const platform::ListRow& row : model.rows()) {
+    const int count = model.rowCount();
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const platform::ListRow& row = model.row(i);
         QStringList cells;
         // The name as stored: a document has room for what the list cuts.
         cells << row.record.primary.text(kRecipeName);
