@@ -9,6 +9,7 @@
 #include "platform/dialogunits.h"
 #include "platform/findbar.h"
 #include "platform/formbuilder.h"
+#include "platform/readablecolour.h"
 #include "platform/resize.h"
 #include "platform/statustip.h"
 #include "platform/updateform.h"
@@ -121,12 +122,12 @@ void BrowseFood::buildControls() {
     bold.setBold(true);
     m_filteredBy = form.make<QLabel>(QStringLiteral("LOC:FILTEREDBY"));
     m_filteredBy->setFont(bold);
-    m_filteredBy->setStyleSheet(QStringLiteral("color: #0000FF;"));
+    platform::setReadableTextColour(*m_filteredBy, QColor(0x00, 0x00, 0xFF));
     form.place(m_filteredBy, 216, 4, 284, 10);
     m_stringSearch = form.label(QStringLiteral("STRINGSEARCH"), QStringLiteral("Search:"), 342, 20);
     m_search = form.make<QLabel>(QStringLiteral("LOC:SEARCH"));
     m_search->setFont(bold);
-    m_search->setStyleSheet(QStringLiteral("color: #FF0000;"));
+    platform::setReadableTextColour(*m_search, QColor(0xFF, 0x00, 0x00));
     form.place(m_search, 372, 20, 65, 10);
 
     m_notes = form.make<QPlainTextEdit>(fields::Food::NOTES.name());

@@ -5,6 +5,7 @@
 
 #include "platform/dialogunits.h"
 #include "platform/listmodel.h"
+#include "platform/readablecolour.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -407,6 +408,16 @@ TEST_F(BrowseFoodTest, StatusTextsReachTheFrameAndTheHighlightStaysReadableWhenD
     EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Browsing Records"));
     EXPECT_EQ(view->palette().color(QPalette::Text), QColor(Qt::black));
 
+    // The blue filter description and the red typed letters stand out from the dark window too.
+    for (const char* name : {"LOC:FILTEREDBY", "LOC:SEARCH"}) {
+        auto* label = child<QLabel>(w, name);
+        EXPECT_GE(platform::contrastRatio(label->palette().color(QPalette::WindowText),
+                                          w->palette().color(QPalette::Window)),
+                  3.0)
+            << name;
+    }
+    EXPECT_GT(child<QLabel>(w, "LOC:FILTEREDBY")->palette().color(QPalette::WindowText).blue(), 200);
+
     click(w, "INSERT");
     foods::MntFood* f = waitForm(*w);
     ASSERT_NE(f, nullptr);
@@ -414,7 +425,14 @@ TEST_F(BrowseFoodTest, StatusTextsReachTheFrameAndTheHighlightStaysReadableWhenD
         return frame.statusBar()->currentMessage() == QStringLiteral("Food Name");
     })) << frame.statusBar()->currentMessage().toStdString();
     f->pressCancel();
+    // Back on the light palette the description is the pure blue and the letters the pure red again.
     QApplication::setPalette(before);
+    const auto textOf = [&](const char* name) {
+        return child<QLabel>(w, name)->palette().color(QPalette::WindowText);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textOf("LOC:FILTEREDBY") == QColor(0, 0, 255); }))
+        << textOf("LOC:FILTEREDBY").name().toStdString();
+    EXPECT_EQ(textOf("LOC:SEARCH"), QColor(255, 0, 0));
 }
 
 TEST_F(BrowseFoodTest, NotesTypedIntoTheListsBoxAreNeverStored) {
