@@ -216,7 +216,7 @@ Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, b
 
 Result TableManager::deleteRow(qint64 rowId) {
     sqlite3* db = m_store.m_impl->db;
-    Transaction tx(m_store);
+    Transaction tx(m_store, {m_id});
     if (!tx.begun().ok())
         return tx.begun();
     m_store.noteWritten(m_id);
@@ -268,7 +268,7 @@ Result TableManager::primeAutoInc() {
                 r = sql::readOnlyFailure();
                 break;
             }
-            Transaction tx(m_store);
+            Transaction tx(m_store, {m_id});
             r = tx.begun();
             if (!r.ok())
                 continue;
@@ -367,7 +367,7 @@ Result TableManager::insert() {
     if (m_impl->readOnly)
         return m_lastError = sql::readOnlyFailure();
     sqlite3* db = m_store.m_impl->db;
-    Transaction tx(m_store);
+    Transaction tx(m_store, {m_id});
     if (!tx.begun().ok())
         return m_lastError = tx.begun();
     m_store.noteWritten(m_id);
@@ -412,7 +412,7 @@ Result TableManager::update() {
     if (buf.rowId() == 0)
         return m_lastError = Result::failure(ErrorCode::NotFound, QStringLiteral("the record was not read"));
     sqlite3* db = m_store.m_impl->db;
-    Transaction tx(m_store);
+    Transaction tx(m_store, {m_id});
     if (!tx.begun().ok())
         return m_lastError = tx.begun();
     Record stored(m_id);
