@@ -209,8 +209,11 @@ Result DataStore::commit() {
     }
     // A read left running keeps each written file locked against other writers past the commit, so the
     // state taken after it is the one this commit left.
+    // Every file held may have been written, by statements of the store's own or through the tables'
+    // managers.
+    const QSet<int> touched = m_impl->written | m_impl->held;
     std::vector<std::unique_ptr<sql::Statement>> keepLocked;
-    for (int id : std::as_const(m_impl->written)) {
+    for (int id : touched) {
         const auto t = static_cast<TableId>(id);
         auto st = std::make_unique<sql::Statement>(m_impl->db, QLatin1String("SELECT 1 FROM ") +
                                                                    sql::schemaName(t) +
@@ -219,7 +222,7 @@ Result DataStore::commit() {
             keepLocked.push_back(std::move(st));
     }
     const int rc = sql::exec(m_impl->db, QStringLiteral("COMMIT"));
-    const QSet<int> written = std::exchange(m_impl->written, {});
+    m_impl->written.clear();
     const QSet<int> sound = std::exchange(m_impl->heldSound, {});
     m_impl->held.clear();
     if (rc != SQLITE_OK) {
@@ -233,7 +236,7 @@ Result DataStore::commit() {
     // A file that was sound before and changed only by this commit is sound after it; any other written
     // file gets its full check at its next open.
     QList<QPair<QString, schema::FileState>> states;
-    for (int id : written) {
+    for (int id : touched) {
         const auto t = static_cast<TableId>(id);
         schema::FileState state;
         if (!sound.contains(id) || !schema::readState(m_impl->db, sql::schemaName(t), filePath(t), state))
