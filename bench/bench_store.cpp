@@ -251,28 +251,41 @@ void PrimeAndStore1000(benchmark::State& state) {
     state.counters["cycles/s"] = benchmark::Counter(kCycles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Syncs are counted, not timed: the figure is the same on any disk.
+// Syncs are counted, not timed: the figure is the same on any disk. "batch" adds foods as the food form
+// does, each stored with the next one's number reserved, from the list's Insert to the closing Cancel;
+// "single" is one prime and one store per food, as a form that returns after each new record does.
 void SyncsPerStoredFood(benchmark::State& state) {
     if (!synccount::install()) {
         state.SkipWithError("the counting layer could not be installed");
         return;
     }
     const int foods = 20;
-    double perFood = 0;
+    double batch = 0;
+    double single = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         DataStore st(messenger(), dir.path());
         TableManager& food = st.table(TableId::Food);
         must(food.open(), "open");
-        const std::int64_t before = synccount::syncs();
+        std::int64_t before = synccount::syncs();
+        must(food.primeAutoInc(), "primeAutoInc");
+        for (int i = 0; i < foods; ++i) {
+            fillFood(food.buffer(), i);
+            must(food.insertReservingNext(), "insertReservingNext");
+            must(food.primeAutoInc(), "primeAutoInc");
+        }
+        must(food.cancelAutoInc(), "cancelAutoInc");
+        batch = double(synccount::syncs() - before) / foods;
+        before = synccount::syncs();
         for (int i = 0; i < foods; ++i) {
             must(food.primeAutoInc(), "primeAutoInc");
             fillFood(food.buffer(), i);
             must(food.insert(), "insert");
         }
-        perFood = double(synccount::syncs() - before) / foods;
+        single = double(synccount::syncs() - before) / foods;
     }
-    state.counters["syncs/food"] = perFood;
+    state.counters["batch syncs/food"] = batch;
+    state.counters["single syncs/food"] = single;
 }
 
 // A child process opens the food file of `dir` and prints how long the open took, in nanoseconds.
