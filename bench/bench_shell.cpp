@@ -1,10 +1,12 @@
 // Start-up time: from process start to the main frame shown, against a minimal Qt program that shows
 // an empty main window, both measured in this run. Each iteration starts a fresh process (this program
 // again, in a child mode) in an empty directory and times it until the child reports its window shown:
-// the first pass of the event loop after show().
+// the first pass of the event loop after show(). The closing ratio compares the medians of every start
+// timed, over all repetitions (--benchmark_repetitions).
 #include "shell/launchers.h"
 #include "shell/program.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -17,11 +19,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <string>
+#include <vector>
 
 namespace {
 
 QString gSelf; // this program, by a path that holds in the child's own directory
-std::map<std::string, double> gMeanSeconds;
+std::map<std::string, std::vector<double>> gSeconds;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 [[noreturn]] void reportShownAndEnd() {
     std::fputs("shown\n", stdout);
@@ -65,7 +74,6 @@ double timeChild(const char* mode) {
 }
 
 void run(benchmark::State& state, const char* mode) {
-    double total = 0;
     for (auto _ : state) {
         const double seconds = timeChild(mode);
         if (seconds < 0) {
@@ -73,9 +81,8 @@ void run(benchmark::State& state, const char* mode) {
             return;
         }
         state.SetIterationTime(seconds);
-        total += seconds;
+        gSeconds[mode].push_back(seconds);
     }
-    gMeanSeconds[mode] = total / double(state.iterations());
 }
 
 void BM_MinimalQtMainWindowShown(benchmark::State& state) {
@@ -98,11 +105,14 @@ int main(int argc, char** argv) {
     gSelf = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const auto minimal = gMeanSeconds.find("--child-minimal");
-    const auto frame = gMeanSeconds.find("--child-nutrimap");
-    if (minimal != gMeanSeconds.end() && frame != gMeanSeconds.end() && minimal->second > 0)
-        std::printf("main frame shown / minimal window shown: %.2f (goal: at most 1.50)\n",
-                    frame->second / minimal->second);
+    const auto minimal = gSeconds.find("--child-minimal");
+    const auto frame = gSeconds.find("--child-nutrimap");
+    if (minimal != gSeconds.end() && frame != gSeconds.end() && !minimal->second.empty() &&
+        !frame->second.empty() && median(minimal->second) > 0)
+        std::printf("main frame shown / minimal window shown, medians of %zu and %zu starts: %.2f (goal: at "
+                    "most 1.50)\n",
+                    frame->second.size(), minimal->second.size(),
+                    median(frame->second) / median(minimal->second));
     benchmark::Shutdown();
     return 0;
 }

@@ -2,23 +2,33 @@
 //  (a) the food list's view loaded whole in name order under a two-rating filter, against the same rows
 //      read straight through the SQLite C API in the same run;
 //  (b) 100 000 inserts in one transaction;
-//  (c) 1 000 prime-and-store cycles, one record at a time, as a batch-insert form does.
+//  (c) 1 000 prime-and-store cycles, one record at a time, as a batch-insert form does;
+//  (d) the disk syncs one stored new food costs, counted (not timed) under a layer that counts them;
+//  (e) the first open of the food file in a fresh process, once after the program itself last wrote it
+//      and once after another program changed it (which calls for the full check of the file).
+//      NUTRIMAP_BENCH_MILLION=1 measures (e) on 1 000 000 foods too.
 
 #include "benchsize.h"
 #include "store/datastore.h"
 #include "store/sqlutil.h"
+#include "store/synccount.h"
 #include "store/tablemanager.h"
 #include "store/transaction.h"
 #include "store/view.h"
 
 #include <benchmark/benchmark.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,22 +99,36 @@ void fillFood(Record& r, int i) {
                   .arg(i));
 }
 
+void makeFoods(const QString& dir, int count) {
+    DataStore st(messenger(), dir);
+    TableManager& food = st.table(TableId::Food);
+    must(food.open(), "open");
+    Transaction tx(st);
+    for (int i = 0; i < count; ++i) {
+        food.buffer().clear();
+        fillFood(food.buffer(), i);
+        must(food.insert(), "insert");
+    }
+    must(tx.commit(), "commit");
+}
+
 // The generated food file, made once per run.
 QTemporaryDir& foodDir() {
     static QTemporaryDir dir;
     static bool made = false;
     if (!made) {
         made = true;
-        DataStore st(messenger(), dir.path());
-        TableManager& food = st.table(TableId::Food);
-        must(food.open(), "open");
-        Transaction tx(st);
-        for (int i = 0; i < kFoods; ++i) {
-            food.buffer().clear();
-            fillFood(food.buffer(), i);
-            must(food.insert(), "insert");
-        }
-        must(tx.commit(), "commit");
+        makeFoods(dir.path(), kFoods);
+    }
+    return dir;
+}
+
+QTemporaryDir& millionDir() {
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        makeFoods(dir.path(), 1000000);
     }
     return dir;
 }
@@ -227,6 +251,108 @@ void PrimeAndStore1000(benchmark::State& state) {
     state.counters["cycles/s"] = benchmark::Counter(kCycles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Syncs are counted, not timed: the figure is the same on any disk. "batch" adds foods as the food form
+// does, each stored with the next one's number reserved, from the list's Insert to the closing Cancel;
+// "single" is one prime and one store per food, as a form that returns after each new record does.
+void SyncsPerStoredFood(benchmark::State& state) {
+    if (!synccount::install()) {
+        state.SkipWithError("the counting layer could not be installed");
+        return;
+    }
+    const int foods = 20;
+    double batch = 0;
+    double single = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        DataStore st(messenger(), dir.path());
+        TableManager& food = st.table(TableId::Food);
+        must(food.open(), "open");
+        std::int64_t before = synccount::syncs();
+        must(food.primeAutoInc(), "primeAutoInc");
+        for (int i = 0; i < foods; ++i) {
+            fillFood(food.buffer(), i);
+            must(food.insertReservingNext(), "insertReservingNext");
+            must(food.primeAutoInc(), "primeAutoInc");
+        }
+        must(food.cancelAutoInc(), "cancelAutoInc");
+        batch = double(synccount::syncs() - before) / foods;
+        before = synccount::syncs();
+        for (int i = 0; i < foods; ++i) {
+            must(food.primeAutoInc(), "primeAutoInc");
+            fillFood(food.buffer(), i);
+            must(food.insert(), "insert");
+        }
+        single = double(synccount::syncs() - before) / foods;
+    }
+    state.counters["batch syncs/food"] = batch;
+    state.counters["single syncs/food"] = single;
+}
+
+// A child process opens the food file of `dir` and prints how long the open took, in nanoseconds.
+int childOpen(const char* dir) {
+    DataStore st(messenger(), QString::fromLocal8Bit(dir));
+    QElapsedTimer timer;
+    timer.start();
+    must(st.table(TableId::Food).open(), "open");
+    std::printf("%lld\n", static_cast<long long>(timer.nsecsElapsed()));
+    return 0;
+}
+
+QString gSelf;
+
+double timeOpenInChild(const QString& dir) {
+    QProcess child;
+    child.start(gSelf, {QStringLiteral("--child-open"), dir});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double ns = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? ns / 1e9 : -1;
+}
+
+// Another program commits a change that leaves every record as it was.
+bool changeByAnotherProgram(const QString& dir) {
+    sqlite3* db = nullptr;
+    const QByteArray file = QFile::encodeName(QDir(dir).filePath(QStringLiteral("FOOD.TPS")));
+    bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA user_version = 4", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = sqlite3_close(db) == SQLITE_OK && ok;
+    return ok;
+}
+
+void firstOpen(benchmark::State& state, const QString& dir, bool changedByAnother) {
+    // Opened once by the program first, so the file is as the program leaves it.
+    if (timeOpenInChild(dir) < 0) {
+        state.SkipWithError("the child could not open the file");
+        return;
+    }
+    for (auto _ : state) {
+        if (changedByAnother && !changeByAnotherProgram(dir)) {
+            state.SkipWithError("the file could not be changed");
+            return;
+        }
+        const double seconds = timeOpenInChild(dir);
+        if (seconds < 0) {
+            state.SkipWithError("the child could not open the file");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void FirstOpenAfterOwnWrite(benchmark::State& state) {
+    firstOpen(state, foodDir().path(), false);
+}
+void FirstOpenAfterAnotherProgramsChange(benchmark::State& state) {
+    firstOpen(state, foodDir().path(), true);
+}
+void FirstOpenAfterOwnWrite1M(benchmark::State& state) {
+    firstOpen(state, millionDir().path(), false);
+}
+void FirstOpenAfterAnotherProgramsChange1M(benchmark::State& state) {
+    firstOpen(state, millionDir().path(), true);
+}
+
 // Remembers each benchmark's time, so the closing line can give the view's ratio to the straight read.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -245,9 +371,27 @@ public:
 BENCHMARK(StraightRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(FoodViewLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(Insert100kInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(PrimeAndStore1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PrimeAndStore1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(SyncsPerStoredFood)->Iterations(1);
+BENCHMARK(FirstOpenAfterOwnWrite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstOpenAfterAnotherProgramsChange)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--child-open") == 0)
+        return childOpen(argv[2]);
+    gSelf = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+    const char* million = std::getenv("NUTRIMAP_BENCH_MILLION");
+    if (million && *million && std::strcmp(million, "0") != 0 && !nm::bench::tinyRun()) {
+        benchmark::RegisterBenchmark("FirstOpenAfterOwnWrite1M", FirstOpenAfterOwnWrite1M)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("FirstOpenAfterAnotherProgramsChange1M",
+                                     FirstOpenAfterAnotherProgramsChange1M)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -166,7 +166,7 @@ Result updateFromFoods(store::DataStore& store, qint32 recipe) {
         r = store.table(TableId::Food).open();
     if (!r.ok())
         return r;
-    store::Transaction tx(store);
+    store::Transaction tx(store, {TableId::Recepie, TableId::RecepieIng});
     if (!tx.begun().ok())
         return tx.begun();
 

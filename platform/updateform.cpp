@@ -348,7 +348,8 @@ void UpdateForm::pressOk() {
     }
     *m_ditto = rec;
     if (m_request == Request::Insert) {
-        if (!storeInsert())
+        // A batch goes on with a new record: its number is reserved in the same commit.
+        if (!storeInsert(m_insertMode != InsertMode::Return && !m_endAfterSave))
             return;
         recordStored();
         ++m_added;
@@ -368,8 +369,9 @@ void UpdateForm::pressOk() {
     storeChange();
 }
 
-bool UpdateForm::storeInsert() {
-    const Result r = m_session.store().relation(m_table).insert();
+bool UpdateForm::storeInsert(bool reserveNext) {
+    const Result r = reserveNext ? m_session.store().table(m_table).insertReservingNext()
+                                 : m_session.store().relation(m_table).insert();
     if (r.ok())
         return true;
     const texts::Message refused = r.code == ErrorCode::DuplicateKey

@@ -155,7 +155,7 @@ private:
     void runDelete();
     void openWindow();
     void focusFirstField();
-    bool storeInsert();
+    bool storeInsert(bool reserveNext);
     void storeChange();
     void primeNextInBatch();
     void readBackLastAdded();

@@ -26,36 +26,67 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace nm::shell {
 
 namespace {
 
-// The document area, with the title picture centred on its background.
+// The document area, with the title picture centred on its background. The picture is drawn into a
+// pixmap once for each size the area takes, not at every paint, and only when the area is first painted.
 class PictureArea : public QMdiArea {
 public:
-    explicit PictureArea(QWidget* parent) : QMdiArea(parent), m_picture(res::titlePicture()) {
-        setBackground(QColor(0xE9, 0xE1, 0xCB));
-    }
+    explicit PictureArea(QWidget* parent) : QMdiArea(parent) { setBackground(QColor(0xE9, 0xE1, 0xCB)); }
+
+    // Called once, after the area has first been painted.
+    void whenPainted(std::function<void()> then) { m_whenPainted = std::move(then); }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QMdiArea::paintEvent(event);
-        if (!m_picture.isValid())
-            return;
-        const QSize natural = m_picture.defaultSize();
-        const QSize area = viewport()->size();
-        // At its own size where it fits, smaller in a small frame; never blown up past 1.5 times.
-        const double scale = std::min(1.5, 0.7 * area.width() / std::max(1, natural.width()));
-        const QSizeF size(natural.width() * scale, natural.height() * scale);
-        const QRectF target(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
-                            size);
-        QPainter painter(viewport());
-        m_picture.render(&painter, target);
+        paintPicture();
+        if (m_whenPainted)
+            std::exchange(m_whenPainted, nullptr)();
     }
 
 private:
-    QSvgRenderer m_picture;
+    void paintPicture() {
+        if (!m_picture) {
+            m_picture = std::make_unique<QSvgRenderer>(res::titlePicture());
+            m_natural = m_picture->defaultSize();
+        }
+        if (!m_picture->isValid())
+            return;
+        const QSize area = viewport()->size();
+        // At its own size where it fits, smaller in a small frame; never blown up past 1.5 times.
+        const double scale = std::min(1.5, 0.7 * area.width() / std::max(1, m_natural.width()));
+        const QSize size(qRound(m_natural.width() * scale), qRound(m_natural.height() * scale));
+        if (size.isEmpty())
+            return;
+        const qreal ratio = viewport()->devicePixelRatioF();
+        if (m_rendered.isNull() || m_rendered.size() != size * ratio) {
+            m_rendered = QPixmap(size * ratio);
+            m_rendered.fill(Qt::transparent);
+            QPainter onto(&m_rendered);
+            m_picture->render(&onto);
+            onto.end();
+            m_rendered.setDevicePixelRatio(ratio);
+        }
+        QPainter painter(viewport());
+        painter.drawPixmap(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+                           m_rendered);
+    }
+
+    std::unique_ptr<QSvgRenderer> m_picture;
+    QSize m_natural;
+    QPixmap m_rendered;
+    std::function<void()> m_whenPainted;
 };
+
+constexpr std::chrono::milliseconds kSplashAtTheLatest{500};
 
 QAction* addEntry(QMenu* menu, const QString& text, const QString& useName, const QString& tip = QString()) {
     QAction* action = menu->addAction(text);
@@ -276,8 +307,18 @@ void Main::open() {
     m_clockTimer->start();
     show();
     m_opened = true;
-    if (m_splashOnOpen)
-        QTimer::singleShot(0, this, &Main::openSplash);
+    if (m_splashOnOpen) {
+        // The frame is painted first, then the splash screen is built over it. A frame that is not
+        // painted soon (one restored minimized) gets its splash screen all the same.
+        auto splashOnce = std::make_shared<bool>(false);
+        auto openOnce = [this, splashOnce] {
+            if (!std::exchange(*splashOnce, true) && m_opened)
+                openSplash();
+        };
+        static_cast<PictureArea*>(m_mdi)->whenPainted(
+            [this, openOnce] { QTimer::singleShot(0, this, openOnce); });
+        QTimer::singleShot(kSplashAtTheLatest, this, openOnce);
+    }
 }
 
 QMdiSubWindow* Main::openList(const ListLauncher& launcher) {

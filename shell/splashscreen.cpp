@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -33,14 +34,21 @@ QFont splashFont() {
     return platform::windowFont();
 }
 
+// Drawn once for each size: every About opens a splash screen of its own.
 QPixmap picture(const QString& path, QSize size, qreal ratio) {
-    QPixmap pixmap(size * ratio);
+    const QString key =
+        QStringLiteral("nm-splash:%1:%2x%3@%4").arg(path).arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(size * ratio);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(path);
     QPainter painter(&pixmap);
     renderer.render(&painter);
     painter.end();
     pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

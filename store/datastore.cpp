@@ -10,6 +10,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <sqlite3.h>
 #include <utility>
@@ -134,17 +136,53 @@ void DataStore::setUpgradeProgress(UpgradeProgress progress) {
     m_impl->progress = std::move(progress);
 }
 
-Result DataStore::begin() {
+Result DataStore::begin(const QList<TableId>& writes) {
     if (m_impl->txDepth == 0) {
         Result r = endLeftoverTransaction();
         if (!r.ok())
             return r;
-        const int rc = sql::exec(connection(), QStringLiteral("BEGIN IMMEDIATE"));
+        // Deferred: each file is held for writing below, the others are only read.
+        const int rc = sql::exec(connection(), QStringLiteral("BEGIN"));
         if (rc != SQLITE_OK)
             return sql::failure(m_impl->db, rc);
         m_impl->txAborted = false;
+        m_impl->held.clear();
+        m_impl->heldSound.clear();
+    }
+    // In the order the files are attached, as every session takes them, so that no two wait on each other.
+    QList<TableId> order = writes;
+    std::sort(order.begin(), order.end());
+    for (TableId id : order) {
+        Result r = hold(id);
+        if (!r.ok()) {
+            if (m_impl->txDepth == 0)
+                (void)endLeftoverTransaction();
+            return r;
+        }
     }
     ++m_impl->txDepth;
+    return Result::success();
+}
+
+Result DataStore::hold(TableId id) {
+    const int i = static_cast<int>(id);
+    if (m_impl->held.contains(i))
+        return Result::success();
+    // A table not (yet) in its file is held by the first statement that writes it.
+    sql::Statement st(m_impl->db,
+                      QLatin1String("DELETE FROM ") + sql::tableRef(id) + QLatin1String(" WHERE 0"));
+    if (!st.ok())
+        return Result::success();
+    // A write that changes nothing: it takes the file's write lock, waiting for it like any write.
+    const int rc = st.step();
+    if (rc != SQLITE_DONE)
+        return sql::failure(m_impl->db, rc);
+    m_impl->held.insert(i);
+    schema::FileState state;
+    const QString path = filePath(id);
+    if (schema::readState(m_impl->db, sql::schemaName(id), path, state) &&
+        schema::asRecorded(*this, path, state))
+        m_impl->heldSound.insert(i);
     return Result::success();
 }
 
@@ -169,17 +207,45 @@ Result DataStore::commit() {
             return r;
         }
     }
+    // A read left running keeps each written file locked against other writers past the commit, so the
+    // state taken after it is the one this commit left.
+    // Every file held may have been written, by statements of the store's own or through the tables'
+    // managers.
+    const QSet<int> touched = m_impl->written | m_impl->held;
+    std::vector<std::unique_ptr<sql::Statement>> keepLocked;
+    for (int id : touched) {
+        const auto t = static_cast<TableId>(id);
+        auto st = std::make_unique<sql::Statement>(m_impl->db, QLatin1String("SELECT 1 FROM ") +
+                                                                   sql::schemaName(t) +
+                                                                   QLatin1String(".sqlite_master"));
+        if (st->ok() && st->step() == SQLITE_ROW)
+            keepLocked.push_back(std::move(st));
+    }
     const int rc = sql::exec(m_impl->db, QStringLiteral("COMMIT"));
-    const QSet<int> written = std::exchange(m_impl->written, {});
+    m_impl->written.clear();
+    const QSet<int> sound = std::exchange(m_impl->heldSound, {});
+    m_impl->held.clear();
     if (rc != SQLITE_OK) {
+        keepLocked.clear();
         // The commit's own error is the one to report; should the rollback fail as well, the next
         // transaction ends this one before it begins.
         Result r = sql::failure(m_impl->db, rc);
         (void)endLeftoverTransaction();
         return r;
     }
-    for (int id : written)
-        schema::markChecked(filePath(static_cast<TableId>(id)));
+    // A file that was sound before and changed only by this commit is sound after it; any other written
+    // file gets its full check at its next open.
+    QList<QPair<QString, schema::FileState>> states;
+    for (int id : touched) {
+        const auto t = static_cast<TableId>(id);
+        schema::FileState state;
+        if (!sound.contains(id) || !schema::readState(m_impl->db, sql::schemaName(t), filePath(t), state))
+            state = {};
+        states.append({filePath(t), state});
+    }
+    keepLocked.clear();
+    for (const auto& [path, state] : std::as_const(states))
+        schema::record(*this, path, state);
     return Result::success();
 }
 
@@ -195,6 +261,8 @@ Result DataStore::rollback() {
         return Result::success();
     }
     m_impl->written.clear();
+    m_impl->held.clear();
+    m_impl->heldSound.clear();
     return endLeftoverTransaction();
 }
 
@@ -217,6 +285,14 @@ void DataStore::setBusyTimeout(int milliseconds) {
 void DataStore::setWaitLimit(int milliseconds, const QString& file) {
     m_impl->waitLimitMs = milliseconds;
     m_impl->waitFile = file;
+}
+
+int DataStore::waitLimit() const {
+    return m_impl->waitLimitMs;
+}
+
+QString DataStore::waitFile() const {
+    return m_impl->waitFile;
 }
 
 int DataStore::onBusy(void* store, int count) {

@@ -65,6 +65,8 @@ public:
     // How long statements wait for a lock from now on and which file opening waits for; the open policy
     // sets it for its lock recovery and sets it back to the busy timeout.
     void setWaitLimit(int milliseconds, const QString& file);
+    int waitLimit() const;
+    QString waitFile() const;
 
     // Opens the table through its relation manager (readying the connected tables) and reports whether
     // it opened: what a window does when it starts.
@@ -80,10 +82,13 @@ private:
     friend class RelationManager;
     friend class Transaction;
     friend class OpenPolicy;
-    // One transaction across the attached files, counted so that nested ones join the outermost.
-    Result begin();
+    // One transaction across the attached files, counted so that nested ones join the outermost. Only the
+    // files of `writes` are held for writing: a commit that changes one file writes no super-journal.
+    Result begin(const QList<TableId>& writes);
     Result commit();
     Result rollback();
+    // Takes the write lock of the table's file for the running transaction.
+    Result hold(TableId id);
     // Rolls back a transaction that a failed rollback left open.
     Result endLeftoverTransaction();
     // Records that the running transaction writes the table's file. Once committed, the file's key check

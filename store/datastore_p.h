@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <QList>
+
 #include <array>
 #include <memory>
 
@@ -35,6 +37,10 @@ struct DataStore::Impl {
     int txDepth = 0;
     bool txAborted = false;
     QSet<int> written; // tables written by the running transaction
+    // Tables whose files the running transaction holds for writing, and of those, the ones that were
+    // exactly as last recorded sound when the hold began: only their state after the commit is recorded.
+    QSet<int> held;
+    QSet<int> heldSound;
 };
 
 } // namespace nm::store

@@ -116,7 +116,7 @@ Attempt tryOpen(DataStore& store, TableId id, bool readOnly, int busyMs, const U
         r = schema::create(store, id, s);
         if (!r.ok())
             return fail(Outcome::Other, r);
-        schema::markChecked(path);
+        schema::recordSound(store, s, path, path);
         break;
     case schema::Layout::Foreign:
         return fail(
@@ -145,7 +145,7 @@ Attempt tryOpen(DataStore& store, TableId id, bool readOnly, int busyMs, const U
     }
 
     bool valid = false;
-    r = schema::checkKeys(db, id, path, valid);
+    r = schema::checkKeys(store, id, path, valid);
     if (!r.ok())
         return fail(Outcome::AccessDenied, r);
     if (!valid)
@@ -234,8 +234,8 @@ Result OpenPolicy::runPolicy() {
         case Outcome::Opened:
             // The search index is made or brought up to date where the file can be written; where it
             // cannot, searches compare the records directly.
-            if (!m_readOnly && search::ensure(m_store, m_id).ok())
-                schema::markChecked(path);
+            if (!m_readOnly)
+                (void)search::ensure(m_store, m_id);
             return Result::success();
         case Outcome::AccessDenied: {
             if (m_readOnly)
@@ -255,7 +255,6 @@ Result OpenPolicy::runPolicy() {
             }
             if (!c.ok())
                 return fatal(ErrorCode::CreateFailed, texts::fileCreationError(file, c.text), c);
-            schema::markChecked(path);
             break;
         }
         case Outcome::KeysInvalid: {

@@ -110,8 +110,17 @@ Result RelationManager::update() {
     if (row == 0 || !m_table.readStored(row, stored).ok())
         return m_table.update(); // reports the record as not found
 
+    // Only the files written are held: the table's own and those of the children the change moves.
+    QList<TableId> writes{m_table.id()};
+    for (const Relation& rel : relations()) {
+        if (rel.kind != RelationKind::ParentSide || !rel.cascadeOnChange)
+            continue;
+        const qint32 oldValue = stored.integer(rel.thisField);
+        if (oldValue != 0 && oldValue != m_table.buffer().integer(rel.thisField))
+            writes << rel.other;
+    }
     sqlite3* db = m_store.connection();
-    Transaction tx(m_store);
+    Transaction tx(m_store, writes);
     if (!tx.begun().ok())
         return tx.begun();
     // Read the old linking values inside the transaction, so no other change slips in between.
@@ -168,7 +177,7 @@ Result RelationManager::remove() {
         return m_table.remove();
 
     sqlite3* db = m_store.connection();
-    Transaction tx(m_store);
+    Transaction tx(m_store, {m_table.id()});
     if (!tx.begun().ok())
         return tx.begun();
     Record stored(m_table.id());

@@ -14,8 +14,11 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace nm::store::schema {
 
@@ -86,28 +89,76 @@ Result expectedIndexes(TableId id, QHash<QString, QString>& out) {
     return Result::success();
 }
 
-QByteArray signature(const QString& path) {
-    QFileInfo info(path);
-    QFile f(path);
-    QByteArray header;
-    if (f.open(QIODevice::ReadOnly))
-        header = f.read(100);
-    return QByteArray::number(info.size()) + '/' +
-           QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '/' + header.mid(24, 4).toHex();
+QHash<QString, FileState>& recordedStates() {
+    static QHash<QString, FileState> states;
+    return states;
 }
-
-QHash<QString, QByteArray>& checkedFiles() {
-    static QHash<QString, QByteArray> files;
-    return files;
-}
-QMutex& checkedMutex() {
+QMutex& recordedMutex() {
     static QMutex m;
     return m;
 }
+std::atomic<qint64> gFullChecks{0};
 
 QString canonical(const QString& path) {
     const QString c = QFileInfo(path).canonicalFilePath();
     return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+}
+
+// The session file keeps the states for later runs. It holds nothing else of value, so its writes are not
+// synced: a state lost or left stale only costs a full check. A session file another session is writing
+// at that moment is not waited for, for the same reason.
+const char* kStatesTable = "main.nm_checked_files";
+
+struct NoWaiting {
+    DataStore& store;
+    int limit;
+    QString file;
+    explicit NoWaiting(DataStore& s) : store(s), limit(s.waitLimit()), file(s.waitFile()) {
+        store.setWaitLimit(0, file);
+    }
+    ~NoWaiting() { store.setWaitLimit(limit, file); }
+    NoWaiting(const NoWaiting&) = delete;
+    NoWaiting& operator=(const NoWaiting&) = delete;
+};
+
+bool storedState(DataStore& store, const QString& path, FileState& out) {
+    sqlite3* db = store.connection();
+    NoWaiting noWaiting(store);
+    Statement st(db, QLatin1String("SELECT counter, size, modified, inode FROM ") +
+                         QLatin1String(kStatesTable) + QLatin1String(" WHERE path = ?1"));
+    if (!st.ok())
+        return false;
+    st.bind(1, path);
+    if (st.step() != SQLITE_ROW)
+        return false;
+    out = {st.int64(0), st.int64(1), st.int64(2), st.int64(3)};
+    return true;
+}
+
+void storeState(DataStore& store, const QString& path, const FileState* state) {
+    sqlite3* db = store.connection();
+    NoWaiting noWaiting(store);
+    if (sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE || !sqlite3_get_autocommit(db))
+        return;
+    (void)sql::exec(db, QStringLiteral("PRAGMA main.synchronous = OFF"));
+    int rc = sql::exec(db, QLatin1String("CREATE TABLE IF NOT EXISTS ") + QLatin1String(kStatesTable) +
+                               QLatin1String(" (path TEXT PRIMARY KEY, counter INTEGER, size INTEGER, "
+                                             "modified INTEGER, inode INTEGER)"));
+    if (rc == SQLITE_OK) {
+        Statement st(db, state ? QLatin1String("INSERT OR REPLACE INTO ") + QLatin1String(kStatesTable) +
+                                     QLatin1String(" VALUES (?1, ?2, ?3, ?4, ?5)")
+                               : QLatin1String("DELETE FROM ") + QLatin1String(kStatesTable) +
+                                     QLatin1String(" WHERE path = ?1"));
+        st.bind(1, path);
+        if (state) {
+            st.bind(2, state->counter);
+            st.bind(3, state->size);
+            st.bind(4, state->modifiedNs);
+            st.bind(5, state->inode);
+        }
+        (void)st.step();
+    }
+    (void)sql::exec(db, QStringLiteral("PRAGMA main.synchronous = FULL"));
 }
 
 Result integrity(sqlite3* db, const QString& schemaName, bool& ok) {
@@ -337,7 +388,7 @@ Result inspect(sqlite3* db, TableId id, Layout& layout) {
 Result create(DataStore& store, TableId id, const QString& schemaName) {
     const TableDef& t = tableDef(id);
     sqlite3* db = store.connection();
-    Transaction tx(store);
+    Transaction tx(store, {id});
     if (!tx.begun().ok())
         return tx.begun();
     Result r = run(db, sql::createTableSql(t, schemaName, t.label));
@@ -351,7 +402,8 @@ Result create(DataStore& store, TableId id, const QString& schemaName) {
     return tx.commit();
 }
 
-Result checkKeys(sqlite3* db, TableId id, const QString& path, bool& valid) {
+Result checkKeys(DataStore& store, TableId id, const QString& path, bool& valid) {
+    sqlite3* db = store.connection();
     const TableDef& t = tableDef(id);
     const QString s = sql::schemaName(id);
     valid = false;
@@ -378,28 +430,105 @@ Result checkKeys(sqlite3* db, TableId id, const QString& path, bool& valid) {
         if (stored.value(it.key()) != it.value())
             return Result::success();
     }
-    const QString key = canonical(path);
-    {
-        QMutexLocker lock(&checkedMutex());
-        auto it = checkedFiles().find(key);
-        if (it != checkedFiles().end() && it.value() == signature(path)) {
-            valid = true;
-            return Result::success();
+
+    // One read transaction: the file cannot change between taking its state and checking it.
+    if (sql::exec(db, QStringLiteral("BEGIN")) != SQLITE_OK)
+        return sql::failure(db, sqlite3_errcode(db));
+    FileState state;
+    bool known = false;
+    bool ok = false;
+    QVariant locked;
+    r = sql::scalar(db, QLatin1String("SELECT count(*) FROM ") + s + QLatin1String(".sqlite_master"), locked);
+    if (r.ok()) {
+        known = readState(db, s, path, state);
+        if (known && asRecorded(store, path, state)) {
+            ok = true;
+        } else {
+            ++gFullChecks;
+            r = integrity(db, s, ok);
         }
     }
-    bool ok = false;
-    r = integrity(db, s, ok);
+    // A read transaction ends without fail.
+    (void)sql::exec(db, QStringLiteral("COMMIT"));
     if (!r.ok())
-        return r;
+        return r.code == ErrorCode::AccessDenied ? r : Result::success();
     valid = ok;
-    if (ok)
-        markChecked(path);
+    if (ok && known)
+        record(store, path, state);
     return Result::success();
 }
 
-void markChecked(const QString& path) {
-    QMutexLocker lock(&checkedMutex());
-    checkedFiles().insert(canonical(path), signature(path));
+qint64 fullChecks() {
+    return gFullChecks.load();
+}
+
+bool readState(sqlite3* db, const QString& schemaName, const QString& path, FileState& out) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, schemaName.toUtf8().constData(), SQLITE_FCNTL_FILE_POINTER, &file) !=
+            SQLITE_OK ||
+        !file || !file->pMethods)
+        return false;
+    // Read through SQLite's own handle: closing a handle of our own on the file would drop the locks
+    // that SQLite holds on it for this process.
+    unsigned char counter[4] = {};
+    if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
+        return false;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    out.counter = (qint64(counter[0]) << 24) | (qint64(counter[1]) << 16) | (qint64(counter[2]) << 8) |
+                  qint64(counter[3]);
+    out.size = info.st_size;
+    out.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    out.inode = qint64(info.st_ino);
+    return true;
+}
+
+bool asRecorded(DataStore& store, const QString& path, const FileState& state) {
+    const QString key = canonical(path);
+    {
+        QMutexLocker lock(&recordedMutex());
+        auto it = recordedStates().find(key);
+        if (it != recordedStates().end() && it.value() == state)
+            return true;
+    }
+    // Left by an earlier run or another copy of the program.
+    FileState stored;
+    if (!storedState(store, key, stored) || !(stored == state))
+        return false;
+    QMutexLocker lock(&recordedMutex());
+    recordedStates().insert(key, state);
+    return true;
+}
+
+void recordSound(DataStore& store, const QString& schemaName, const QString& filePath, const QString& path) {
+    sqlite3* db = store.connection();
+    if (sql::exec(db, QStringLiteral("BEGIN")) != SQLITE_OK)
+        return;
+    QVariant locked;
+    FileState state;
+    const bool known =
+        sql::scalar(db, QLatin1String("SELECT count(*) FROM ") + schemaName + QLatin1String(".sqlite_master"),
+                    locked)
+            .ok() &&
+        readState(db, schemaName, filePath, state);
+    // A read transaction ends without fail.
+    (void)sql::exec(db, QStringLiteral("COMMIT"));
+    if (known)
+        record(store, path, state);
+}
+
+void record(DataStore& store, const QString& path, const FileState& state) {
+    const QString key = canonical(path);
+    const bool known = state.counter >= 0;
+    {
+        QMutexLocker lock(&recordedMutex());
+        if (known)
+            recordedStates().insert(key, state);
+        else
+            recordedStates().remove(key);
+    }
+    storeState(store, key, known ? &state : nullptr);
 }
 
 Result upgrade(DataStore& store, TableId id, const UpgradeProgress& progress) {
@@ -413,7 +542,7 @@ Result upgrade(DataStore& store, TableId id, const UpgradeProgress& progress) {
     if (!r.ok())
         return r;
 
-    Transaction tx(store);
+    Transaction tx(store, {id});
     if (!tx.begun().ok())
         return tx.begun();
     // The transaction keeps other writers out, so the copy is the file exactly as it was.
@@ -529,7 +658,7 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
     if (attached) {
         bool inPlace = false;
         {
-            Transaction tx(store);
+            Transaction tx(store, {id});
             inPlace = tx.begun().ok();
             if (inPlace) {
                 // The transaction keeps other writers out while the copy is made.
@@ -556,10 +685,10 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
         if (inPlace) {
             bool ok = false;
             if (integrity(db, s, ok).ok() && ok) {
+                recordSound(store, s, path, path);
                 r = detach(db, s);
                 if (!r.ok())
                     return r;
-                markChecked(path);
                 (void)copies::pruneCopies(path);
                 return Result::success();
             }
@@ -607,6 +736,9 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
     bool ok = false;
     if (r.ok())
         r = integrity(db, f, ok);
+    // Once in place, the rebuilt file is in the state it has now.
+    if (r.ok() && ok)
+        recordSound(store, f, fresh, path);
     if (r.ok())
         r = detach(db, f);
     if (!r.ok()) {
@@ -647,7 +779,6 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
         return Result::failure(ErrorCode::RebuildFailed,
                                QStringLiteral("the rebuilt file could not be put in place"));
     }
-    markChecked(path);
     (void)copies::pruneCopies(path);
     return Result::success();
 }

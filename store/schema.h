@@ -27,10 +27,34 @@ enum class Layout { Current, Empty, Differs, Foreign, Newer };
 Result inspect(sqlite3* db, TableId id, Layout& layout);
 // Table, keys and version in one transaction; does nothing to what already exists.
 Result create(DataStore& store, TableId id, const QString& schemaName);
-// Keys present as defined and consistent with the records. The full check runs once per file state and
-// process; an unchanged file is not checked again.
-Result checkKeys(sqlite3* db, TableId id, const QString& path, bool& valid);
-void markChecked(const QString& path);
+// Keys present as defined and consistent with the records. The definitions are compared at every open;
+// the full check of the records against the keys runs only when the file is not exactly as the program
+// last left it (see FileState).
+Result checkKeys(DataStore& store, TableId id, const QString& path, bool& valid);
+// How many full checks have run in this process; tests watch it.
+qint64 fullChecks();
+
+// What tells one state of a table file from another: SQLite's change counter in the file's header, which
+// every commit by any program moves on, and the file's size, modification time and inode, which a write
+// that goes around SQLite changes as well. After each of its own commits, and after each full check that
+// found a file sound, the program records the state the file was left in, in memory for this process and
+// in the session file for later runs. A file whose state is the one recorded needs no full check.
+struct FileState {
+    qint64 counter = -1;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    qint64 inode = -1;
+    bool operator==(const FileState&) const = default;
+};
+// Reads the state of an attached file; the caller holds a lock on it, so no commit can be half done.
+bool readState(sqlite3* db, const QString& schemaName, const QString& path, FileState& out);
+// Whether the state is the one last recorded for the file.
+bool asRecorded(DataStore& store, const QString& path, const FileState& state);
+// Records the state of a file known sound, or forgets the file's state when `state` is unknown.
+void record(DataStore& store, const QString& path, const FileState& state);
+// Records the state of an attached file known sound, taken under a lock; `filePath` is where it lies now,
+// `path` where it is opened from.
+void recordSound(DataStore& store, const QString& schemaName, const QString& filePath, const QString& path);
 // Converts the stored table to the current layout in one transaction, keeping every record and every
 // field that still exists.
 Result upgrade(DataStore& store, TableId id, const UpgradeProgress& progress);

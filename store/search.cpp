@@ -419,7 +419,7 @@ Result ensure(DataStore& store, TableId id) {
         if (!r.ok() || !any)
             return r;
     }
-    Transaction tx(store);
+    Transaction tx(store, {id});
     if (!tx.begun().ok())
         return tx.begun();
     Result r = whole ? foldPending(db, id) : rebuild(db, id);

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <optional>
 
 namespace nm::store {
 
@@ -75,6 +76,8 @@ struct TableManager::Impl {
     bool readOnly = false;
     bool readied = false;
     qint64 reservedRow = 0;
+    // Reserved by the last insertReservingNext() for the next primeAutoInc().
+    std::optional<Record> reservedNext;
     RecordStatements statements;
 };
 
@@ -216,7 +219,7 @@ Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, b
 
 Result TableManager::deleteRow(qint64 rowId) {
     sqlite3* db = m_store.m_impl->db;
-    Transaction tx(m_store);
+    Transaction tx(m_store, {m_id});
     if (!tx.begun().ok())
         return tx.begun();
     m_store.noteWritten(m_id);
@@ -244,23 +247,46 @@ Result TableManager::readStored(qint64 rowId, Record& out) {
     return r;
 }
 
-Result TableManager::primeAutoInc() {
-    m_impl->buffer.clear();
-    m_impl->reservedRow = 0;
+Record TableManager::primedBlank() const {
+    Record blank(m_id);
     if (m_id == TableId::TimeSheet) {
         const QDateTime now = QDateTime::currentDateTime();
-        m_impl->buffer.setInteger(fields::TimeSheet::DATE, Record::packDate(now.date()));
-        m_impl->buffer.setInteger(fields::TimeSheet::ENDTIME, Record::packTime(now.time()));
+        blank.setInteger(fields::TimeSheet::DATE, Record::packDate(now.date()));
+        blank.setInteger(fields::TimeSheet::ENDTIME, Record::packTime(now.time()));
     }
+    return blank;
+}
+
+Result TableManager::reserve(Record& blank) {
+    sqlite3* db = m_store.m_impl->db;
+    const int field = def().autoNumberKey()->components.first().index;
+    qint64 number = 0;
+    Result r = nextNumber(db, m_impl->statements, number);
+    blank.setValue(field, number);
+    m_store.noteWritten(m_id);
+    if (r.ok())
+        r = insertRow(db, m_impl->statements, blank);
+    return r;
+}
+
+Result TableManager::primeAutoInc() {
+    m_impl->buffer = primedBlank();
+    m_impl->reservedRow = 0;
     m_impl->readCopy = m_impl->buffer;
     const KeyDef* key = def().autoNumberKey();
     if (!key)
         return m_lastError = Result::success();
+    if (m_impl->reservedNext) {
+        // Reserved with the last record stored.
+        m_impl->buffer = *m_impl->reservedNext;
+        m_impl->readCopy = m_impl->buffer;
+        m_impl->reservedRow = m_impl->buffer.rowId();
+        m_impl->reservedNext.reset();
+        return m_lastError = Result::success();
+    }
     Result r = open();
     if (!r.ok())
         return r;
-    sqlite3* db = m_store.m_impl->db;
-    const int field = key->components.first().index;
 
     for (;;) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -268,17 +294,12 @@ Result TableManager::primeAutoInc() {
                 r = sql::readOnlyFailure();
                 break;
             }
-            Transaction tx(m_store);
+            Transaction tx(m_store, {m_id});
             r = tx.begun();
             if (!r.ok())
                 continue;
-            qint64 number = 0;
-            r = nextNumber(db, m_impl->statements, number);
             Record blank = m_impl->buffer;
-            blank.setValue(field, number);
-            m_store.noteWritten(m_id);
-            if (r.ok())
-                r = insertRow(db, m_impl->statements, blank);
+            r = reserve(blank);
             if (r.ok())
                 r = tx.commit();
             if (r.ok()) {
@@ -292,6 +313,37 @@ Result TableManager::primeAutoInc() {
         if (!m_store.messenger().askYesNo(question.title, question.text))
             return m_lastError = r;
     }
+}
+
+Result TableManager::insertReservingNext() {
+    if (!def().autoNumberKey() || m_impl->reservedNext)
+        return insert();
+    Result r = open();
+    if (!r.ok())
+        return r;
+    if (m_impl->readOnly)
+        return m_lastError = sql::readOnlyFailure();
+    // What insert() changes in memory, put back should the commit fail.
+    const Record buffer = m_impl->buffer;
+    const Record readCopy = m_impl->readCopy;
+    const qint64 reservedRow = m_impl->reservedRow;
+    Transaction tx(m_store, {m_id});
+    if (!tx.begun().ok())
+        return m_lastError = tx.begun();
+    r = insert();
+    Record next = primedBlank();
+    if (r.ok())
+        r = reserve(next);
+    if (r.ok())
+        r = tx.commit();
+    if (!r.ok()) {
+        m_impl->buffer = buffer;
+        m_impl->readCopy = readCopy;
+        m_impl->reservedRow = reservedRow;
+        return m_lastError = r;
+    }
+    m_impl->reservedNext = next;
+    return m_lastError = Result::success();
 }
 
 Result TableManager::cancelAutoInc() {
@@ -367,7 +419,7 @@ Result TableManager::insert() {
     if (m_impl->readOnly)
         return m_lastError = sql::readOnlyFailure();
     sqlite3* db = m_store.m_impl->db;
-    Transaction tx(m_store);
+    Transaction tx(m_store, {m_id});
     if (!tx.begun().ok())
         return m_lastError = tx.begun();
     m_store.noteWritten(m_id);
@@ -412,7 +464,7 @@ Result TableManager::update() {
     if (buf.rowId() == 0)
         return m_lastError = Result::failure(ErrorCode::NotFound, QStringLiteral("the record was not read"));
     sqlite3* db = m_store.m_impl->db;
-    Transaction tx(m_store);
+    Transaction tx(m_store, {m_id});
     if (!tx.begun().ok())
         return m_lastError = tx.begun();
     Record stored(m_id);

@@ -40,6 +40,10 @@ public:
     // description. Update fails with ChangedByAnother when the stored record differs from the one read,
     // and then leaves the stored version in the buffer.
     Result insert();
+    // Stores the buffer as insert() does and, in the same commit, reserves the number of the next new
+    // record, which the next primeAutoInc() then takes without writing: a batch of new records costs
+    // one commit each instead of two. The buffer keeps the stored record.
+    Result insertReservingNext();
     Result update();
     Result remove();
 
@@ -58,6 +62,10 @@ public:
 
 private:
     Result deleteRow(qint64 rowId);
+    // The blank record primeAutoInc() starts from.
+    Record primedBlank() const;
+    // Adds the blank record with the next number, inside the running transaction.
+    Result reserve(Record& blank);
     struct Impl;
     DataStore& m_store;
     TableId m_id;

@@ -4,7 +4,8 @@
 
 namespace nm::store {
 
-Transaction::Transaction(DataStore& store) : m_store(store), m_begun(store.begin()) {}
+Transaction::Transaction(DataStore& store, const QList<TableId>& writes)
+    : m_store(store), m_begun(store.begin(writes)) {}
 
 Transaction::~Transaction() {
     // A rollback that fails leaves the connection inside the transaction; the next one to begin ends it

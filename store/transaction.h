@@ -4,6 +4,9 @@
 // joins it; when the inner one is rolled back, the outer commit fails and undoes everything.
 
 #include "result.h"
+#include "tables.h"
+
+#include <QList>
 
 namespace nm::store {
 
@@ -11,7 +14,10 @@ class DataStore;
 
 class Transaction {
 public:
-    explicit Transaction(DataStore& store);
+    // `writes` names the tables whose files the transaction writes: they are locked for writing at once,
+    // and only they. A file written without being named is locked when first written, which can fail
+    // at once, without waiting, when the transaction read it before and another holds it.
+    explicit Transaction(DataStore& store, const QList<TableId>& writes = {});
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -417,11 +417,25 @@ TEST_F(MainTest, HelpKeysContentsAndAbout) {
         << "each About opens another splash screen";
 }
 
-TEST_F(MainTest, SplashScreenFollowsTheOpening) {
+TEST_F(MainTest, SplashScreenFollowsTheOpeningOnceTheFrameIsPainted) {
+    // How many splash screens there were when the frame's document area was first painted.
+    struct FirstPaint : QObject {
+        Main* frame = nullptr;
+        int splashes = -1;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && splashes < 0)
+                splashes = int(frame->findChildren<shell::SplashScreen*>().size());
+            return false;
+        }
+    } firstPaint;
+    firstPaint.frame = frame.get();
+    frame->mdiArea()->viewport()->installEventFilter(&firstPaint);
     frame->setSplashOnOpen(true);
     frame->open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->findChildren<shell::SplashScreen*>().size() == 1; }))
         << frame->findChildren<shell::SplashScreen*>().size() << " splash screens";
+    EXPECT_EQ(firstPaint.splashes, 0) << "the frame was painted after its splash screen was built";
+    frame->mdiArea()->viewport()->removeEventFilter(&firstPaint);
 }
 
 TEST_F(MainTest, MinimizeHidesIntoTheTrayAndDoubleClickBringsItBack) {

@@ -3,6 +3,7 @@
 
 #include "store/datastore.h"
 #include "store/relationmanager.h"
+#include "store/schema.h"
 #include "store/tablemanager.h"
 #include "store/view.h"
 
@@ -77,6 +78,16 @@ int main(int argc, char** argv) {
                 .arg(store.table(TableId::Food).readOnly() ? QStringLiteral("read-only")
                                                            : QStringLiteral("read-write"))
                 .arg(r.text));
+        return r.ok() ? 0 : 1;
+    }
+    if (command == QLatin1String("firstopen")) {
+        // firstopen <dir>: opens the food table as a new run of the program does and reports how many
+        // full checks of the file that took.
+        const qint64 before = schema::fullChecks();
+        const Result r = store.table(TableId::Food).open();
+        out(QStringLiteral("result|%1|full checks %2")
+                .arg(r.ok() ? QStringLiteral("ok") : QStringLiteral("failed"))
+                .arg(schema::fullChecks() - before));
         return r.ok() ? 0 : 1;
     }
     if (command == QLatin1String("autonumber")) {

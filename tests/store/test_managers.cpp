@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "store/sqlutil.h"
+#include "store/synccount.h"
 
 #include <QFileInfo>
 
@@ -408,4 +409,42 @@ TEST(Statement, AValueThatCannotBeBoundFailsTheStatementInsteadOfRunningIt) {
     ASSERT_TRUE(sql::scalar(db, s("SELECT count(*) FROM t"), count).ok());
     EXPECT_EQ(count.toInt(), 0);
     sqlite3_close(db);
+}
+
+TEST_F(Managers, ABatchOfNewFoodsCostsAtMostFourSyncsEachAndAChangeToOneFileNoSuperJournal) {
+    ASSERT_TRUE(synccount::install());
+    auto st = session();
+    TableManager& food = st->table(TableId::Food);
+    ASSERT_TRUE(food.open().ok());
+    const int foods = 10;
+    const std::int64_t before = synccount::syncs();
+    // As the food form adds one food after another: each is stored with the next one's number reserved.
+    ASSERT_TRUE(food.primeAutoInc().ok());
+    for (int i = 1; i <= foods; ++i) {
+        EXPECT_EQ(food.buffer().integer(fields::Food::KEYIDFOOD), i);
+        food.buffer().setText(fields::Food::NAME, QStringLiteral("Food %1").arg(i));
+        ASSERT_TRUE(food.insertReservingNext().ok());
+        EXPECT_EQ(food.buffer().text(fields::Food::NAME), QStringLiteral("Food %1").arg(i));
+        ASSERT_TRUE(food.primeAutoInc().ok());
+    }
+    ASSERT_TRUE(food.cancelAutoInc().ok());
+    const std::int64_t batch = synccount::syncs() - before;
+    EXPECT_LE(double(batch) / foods, 4.0) << batch << " syncs for " << foods << " foods";
+
+    // Every food stored once under its number; the number reserved last is released again.
+    View v(*st, TableId::Food, keys::Food::KEYID);
+    QVector<ViewRow> rows;
+    ASSERT_TRUE(v.load(rows).ok());
+    QStringList expected;
+    for (int i = 1; i <= foods; ++i)
+        expected << QStringLiteral("Food %1").arg(i);
+    EXPECT_EQ(names(rows), expected);
+    EXPECT_EQ(StoreTest::addFood(*st, s("Next")), foods + 1);
+
+    // A change to one file syncs its journal and the file, and writes no super-journal beside them.
+    ASSERT_TRUE(food.fetch(keys::Food::KEYID, {1}).ok());
+    food.buffer().setInteger(fields::Food::BLOODO, 4);
+    const std::int64_t beforeChange = synccount::syncs();
+    ASSERT_TRUE(st->relation(TableId::Food).update().ok());
+    EXPECT_LE(synccount::syncs() - beforeChange, 3);
 }

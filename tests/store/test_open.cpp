@@ -2,6 +2,8 @@
 
 #include "fixture.h"
 
+#include "store/schema.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace nm::store;
 using namespace nm::store::test;
@@ -101,6 +104,30 @@ protected:
     }
     // The file format bytes of the header: 1 for a rollback journal, 2 for WAL.
     int journalFormat(const QString& file) { return bytes(file).at(18); }
+
+    // Runs the helper as a new run of the program would.
+    QStringList runHelper(const QStringList& args) {
+        QProcess p;
+        p.start(QString::fromUtf8(STORE_HELPER), args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Another program writes two records through a key order of its own, so that the key no longer
+    // matches its records.
+    void writeWithAnotherKeyOrder(const QString& file) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
+                                 [](void*, int n1, const void* a, int n2, const void* b) {
+                                     return -std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
+                                 });
+        EXPECT_EQ(sqlite3_exec(
+                      db, "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zucchini'), (1002, 'Aubergine')",
+                      nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
 
     // Runs the helper as another user when we are root, since root ignores file permissions.
     QStringList runHelperAsUser(const QStringList& args) {
@@ -301,6 +328,91 @@ TEST_F(OpenPolicy, BrokenKeyPageIsRepairedByCopyingTheRecordsIntoAFreshFile) {
     EXPECT_EQ(bytes(copies.at(0)), damaged);
     EXPECT_EQ(countFoodsRaw(), 300);
     EXPECT_EQ(StoreTest::addFood(*st, s("New")), 301);
+}
+
+TEST_F(OpenPolicy, AFileTheProgramLeftSoundOpensWithoutTheFullCheckInThisRunAndTheNext) {
+    makeFoods(30);
+    const qint64 before = schema::fullChecks();
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Food).open().ok());
+    EXPECT_EQ(schema::fullChecks(), before);
+    EXPECT_EQ(StoreTest::addFood(*st, s("New")), 31);
+    st.reset();
+    EXPECT_EQ(runHelper({s("firstopen"), dir()}), QStringList{s("result|ok|full checks 0")});
+    EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
+}
+
+TEST_F(OpenPolicy, AChangeByAnotherProgramIsCheckedInFullAtTheNextRunsOpen) {
+    const QString invalid = s("notice|Invalid Key|FOOD.TPS key file is invalid. Key must be rebuilt.");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> change;
+        // Damage that reading the file's schema already shows needs no full check to be found.
+        int fullChecks;
+    };
+    const QList<Case> cases{
+        {"a key no longer matching its records",
+         [this](const QString& file) { writeWithAnotherKeyOrder(file); }, 1},
+        {"a key pointed at another key's pages through writable_schema",
+         [](const QString& file) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = "
+                                    "(SELECT rootpage FROM sqlite_master WHERE name = 'FOO_KEYGROUP') "
+                                    "WHERE name = 'FOO_KEYNAME'",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         },
+         0},
+        {"a key page overwritten around SQLite, the change counter left alone",
+         [](const QString& file) {
+             QByteArray data = nm::testing::readFile(file);
+             sqlite3* db = nullptr;
+             sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+             sqlite3_stmt* st = nullptr;
+             sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'FOO_KEYNAME'", -1, &st,
+                                nullptr);
+             const qint64 page = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+             sqlite3_finalize(st);
+             sqlite3_close(db);
+             ASSERT_GT(page, 1);
+             for (qsizetype i = (page - 1) * 4096; i < page * 4096; ++i)
+                 data[i] = static_cast<char>(0xA5);
+             nm::testing::writeFile(file, data);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString where = QDir(dir()).filePath(QString::fromUtf8(c.name).left(12));
+        ASSERT_TRUE(QDir().mkpath(where));
+        {
+            ScriptedMessenger quiet;
+            DataStore st(quiet, where);
+            for (int i = 0; i < 40; ++i)
+                StoreTest::addFood(st, QStringLiteral("Food %1").arg(i), i % 3 + 1);
+        }
+        EXPECT_EQ(runHelper({s("firstopen"), where}), QStringList{s("result|ok|full checks 0")});
+        c.change(QDir(where).filePath(s("FOOD.TPS")));
+        EXPECT_EQ(runHelper({s("firstopen"), where}),
+                  (QStringList{invalid, QStringLiteral("result|ok|full checks %1").arg(c.fullChecks)}));
+        // Repaired, the file is sound again and the run after opens it without the full check.
+        EXPECT_EQ(runHelper({s("firstopen"), where}), QStringList{s("result|ok|full checks 0")});
+    }
+}
+
+TEST_F(OpenPolicy, AChangeByAnotherProgramIsNotTakenForSoundByTheProgramsNextCommit) {
+    makeFoods(30);
+    auto st = session();
+    ASSERT_TRUE(st->table(TableId::Food).open().ok());
+    writeWithAnotherKeyOrder(path(s("FOOD.TPS")));
+    EXPECT_EQ(StoreTest::addFood(*st, s("After")), 1003);
+    st.reset();
+    EXPECT_EQ(runHelper({s("firstopen"), dir()}),
+              (QStringList{s("notice|Invalid Key|FOOD.TPS key file is invalid. Key must be rebuilt."),
+                           s("result|ok|full checks 1")}));
 }
 
 TEST_F(OpenPolicy, ReadOnlyFileOpensReadOnlyAfterTheNotice) {
