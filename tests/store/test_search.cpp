@@ -131,8 +131,9 @@ TEST_F(Searching, FindsTextInNameNotesOrGroupIgnoringCaseAndAccents) {
         const char* filter;
         QStringList expected;
     };
-    const QStringList everything{s("Apple"),     s("Café au lait"),   s("Coffee"),   s("Crème fraîche"),
-                                 s("Weißwurst"), s("Œufs brouillés"), s("白味噌汁"), s("豆腐")};
+    // In name order: "Œufs" among the O's.
+    const QStringList everything{s("Apple"),          s("Café au lait"), s("Coffee"),   s("Crème fraîche"),
+                                 s("Œufs brouillés"), s("Weißwurst"),    s("白味噌汁"), s("豆腐")};
     const QList<Case> cases{
         {"fraiche", "", {s("Crème fraîche")}},
         {"FRAÎCHE", "", {s("Crème fraîche")}},
@@ -238,10 +239,11 @@ TEST_F(Searching, MissingOrDifferentIndexIsMadeAfreshWhenTheFileOpens) {
         OtherTool tool(foodFile());
         EXPECT_EQ(tool.number("SELECT count(*) FROM FoodSearchText"), 8) << c.what;
     }
-    // The table itself is as it always was, for any tool.
+    // The table itself is as it always was, for any tool: its fields and the sort keys of its text keys.
     OtherTool tool(foodFile());
     EXPECT_EQ(tool.text("SELECT group_concat(name, ',') FROM pragma_table_info('Food')"),
-              s("KEYIDFOOD,KEYIDGROUP,NAME,BLOODO,BLOODA,BLOODB,BLOODAB,GROUPNAME,NOTES"));
+              s("KEYIDFOOD,KEYIDGROUP,NAME,BLOODO,BLOODA,BLOODB,BLOODAB,GROUPNAME,NOTES,NAME_SORTKEY,"
+                "GROUPNAME_SORTKEY"));
     EXPECT_EQ(tool.number("SELECT count(*) FROM Food"), 8);
 }
 

@@ -127,12 +127,12 @@ TEST_F(Upgrade, FileOfANewerVersionIsRefusedAndLeftByteForByte) {
     sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
     ASSERT_EQ(sqlite3_exec(db,
                            "ALTER TABLE Food ADD COLUMN ORIGIN TEXT; UPDATE Food SET ORIGIN = 'Spain';"
-                           "PRAGMA user_version = 5",
+                           "PRAGMA user_version = 6",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     sqlite3_open(QFile::encodeName(path(s("GROUP.TPS"))).constData(), &db);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
     for (const auto& [id, file] :
@@ -166,7 +166,7 @@ TEST_F(Upgrade, SameFieldsUnderAnOlderVersionNumberAreBroughtToTheCurrentVersion
     }
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path(s("GROUP.TPS"))).constData(), &db);
-    sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA user_version = 3", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     auto st = session();
     int calls = 0;
@@ -178,7 +178,7 @@ TEST_F(Upgrade, SameFieldsUnderAnOlderVersionNumberAreBroughtToTheCurrentVersion
     sqlite3_stmt* v = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &v, nullptr);
     ASSERT_EQ(sqlite3_step(v), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(v, 0), 3);
+    EXPECT_EQ(sqlite3_column_int(v, 0), 4);
     sqlite3_finalize(v);
     sqlite3_close(db);
 }
@@ -206,8 +206,8 @@ TEST(UpgradeRegistration, EveryTableButRecepieGroupRegisteredWithItsVersionOnceP
     QStringList got;
     for (const UpgradeTable& t : r.tables)
         got << QStringLiteral("%1 %2 %3 %4").arg(t.fileName, t.label, t.prefix).arg(t.version);
-    EXPECT_EQ(got, (QStringList{s("FOOD.TPS Food FOO 4"), s("GROUP.TPS Group GRP 3"),
-                                s("RECEPIE.TPS Recepie REC 3"), s("RECEPIEI.TPS RecepieIng REI 3"),
-                                s("TIMESHEE.TPS TimeSheet TIM 5"), s("MEMBER.TPS Member MEM 1")}));
+    EXPECT_EQ(got, (QStringList{s("FOOD.TPS Food FOO 5"), s("GROUP.TPS Group GRP 4"),
+                                s("RECEPIE.TPS Recepie REC 4"), s("RECEPIEI.TPS RecepieIng REI 3"),
+                                s("TIMESHEE.TPS TimeSheet TIM 5"), s("MEMBER.TPS Member MEM 2")}));
     EXPECT_FALSE(isRegisteredForUpgrade(TableId::RecepieGroup));
 }
