@@ -133,15 +133,29 @@ Result anyWaiting(sqlite3* db, const TableDef& t, bool& any) {
     return r;
 }
 
-Result fold(sqlite3* db, const TableDef& t, const QString& schema, const QString& table, bool onlyWaiting) {
+enum class Rows { All, Waiting };
+
+// With `skipDuplicates`, a record whose sort key would duplicate another's in a unique key keeps waiting
+// (with its key NULL, ordered by its text) instead of failing the whole change.
+Result fold(sqlite3* db, const TableDef& t, const QString& schema, const QString& table, Rows rows,
+            bool skipDuplicates) {
     QStringList sets;
     for (int i : fields(t)) {
         const FieldDef& f = t.fields.at(i);
         sets << quoted(column(f)) + QLatin1String(" = nm_sortkey(") + quoted(f.column()) + QLatin1Char(')');
     }
-    return run(db, QLatin1String("UPDATE ") + schema + QLatin1Char('.') + quoted(table) +
-                       QLatin1String(" SET ") + sets.join(QLatin1String(", ")) +
-                       (onlyWaiting ? QLatin1String(" WHERE ") + waiting(t) : QString()));
+    return run(db, QLatin1String(skipDuplicates ? "UPDATE OR IGNORE " : "UPDATE ") + schema +
+                       QLatin1Char('.') + quoted(table) + QLatin1String(" SET ") +
+                       sets.join(QLatin1String(", ")) +
+                       (rows == Rows::Waiting ? QLatin1String(" WHERE ") + waiting(t) : QString()));
+}
+
+Result clearAll(sqlite3* db, const TableDef& t, const QString& schema) {
+    QStringList sets;
+    for (int i : fields(t))
+        sets << quoted(column(t.fields.at(i))) + QLatin1String(" = NULL");
+    return run(db, QLatin1String("UPDATE ") + schema + QLatin1Char('.') + quoted(t.label) +
+                       QLatin1String(" SET ") + sets.join(QLatin1String(", ")));
 }
 
 } // namespace
@@ -202,10 +216,29 @@ QStringList triggerSql(const TableDef& t, const QString& prefix) {
                 QLatin1String(" BEGIN ") + setPlainKeys(t) + QLatin1String("END")};
 }
 
+Result fillIn(sqlite3* db, const TableDef& t, const QString& schema, qint64 rowId) {
+    const QList<int> keyed = fields(t);
+    if (keyed.isEmpty())
+        return Result::success();
+    QStringList sets;
+    for (int i : keyed) {
+        const FieldDef& f = t.fields.at(i);
+        sets << quoted(column(f)) + QLatin1String(" = nm_sortkey(") + quoted(f.column()) + QLatin1Char(')');
+    }
+    sql::Statement st(db, QLatin1String("UPDATE ") + schema + QLatin1Char('.') + quoted(t.label) +
+                              QLatin1String(" SET ") + sets.join(QLatin1String(", ")) +
+                              QLatin1String(" WHERE rowid = ?1"));
+    if (!st.ok())
+        return sql::failure(db, st.prepareCode());
+    st.bind(1, rowId);
+    const int rc = st.step();
+    return rc == SQLITE_DONE ? Result::success() : sql::failure(db, rc);
+}
+
 Result refoldAll(sqlite3* db, const TableDef& t, const QString& schema, const QString& table) {
     if (fields(t).isEmpty())
         return Result::success();
-    return fold(db, t, schema, table, false);
+    return fold(db, t, schema, table, Rows::All, false);
 }
 
 Result createTriggers(sqlite3* db, const TableDef& t, const QString& schema) {
@@ -231,7 +264,7 @@ Result catchUp(sqlite3* db, TableId id) {
     Result r = anyWaiting(db, t, any);
     if (!r.ok() || !any)
         return r;
-    return fold(db, t, sql::schemaName(id), t.label, true);
+    return fold(db, t, sql::schemaName(id), t.label, Rows::Waiting, true);
 }
 
 Result ensure(DataStore& store, TableId id) {
@@ -250,9 +283,16 @@ Result ensure(DataStore& store, TableId id) {
     if (!tx.begun().ok())
         return tx.begun();
     const QString s = sql::schemaName(id);
-    Result r = whole ? fold(db, t, s, t.label, true) : createTriggers(db, t, s);
-    if (r.ok() && !whole)
-        r = fold(db, t, s, t.label, false);
+    Result r;
+    if (whole) {
+        r = fold(db, t, s, t.label, Rows::Waiting, true);
+    } else {
+        r = createTriggers(db, t, s);
+        if (r.ok())
+            r = clearAll(db, t, s);
+        if (r.ok())
+            r = fold(db, t, s, t.label, Rows::All, true);
+    }
     if (!r.ok())
         return r;
     return tx.commit();

@@ -49,11 +49,16 @@ QString staleIndexSql(const TableDef& t, const QString& schema);
 // The triggers, as written to `prefix` ("nm_food." or empty, as the file stores them).
 QStringList triggerSql(const TableDef& t, const QString& prefix);
 
+// Sets the sort keys of the record at `rowId` from its text, after the program wrote it: the triggers
+// leave the key of text other than ASCII waiting, even when the program wrote it. A duplicate in a unique
+// key fails as the write itself would.
+Result fillIn(sqlite3* db, const TableDef& t, const QString& schema, qint64 rowId);
 // Sets every sort key of the table `table` in `schema` afresh from its text.
 Result refoldAll(sqlite3* db, const TableDef& t, const QString& schema, const QString& table);
 // Makes the triggers in `schema` (dropping any of the same names first).
 Result createTriggers(sqlite3* db, const TableDef& t, const QString& schema);
-// Fills in the sort keys of the records waiting for them; inside the writer's transaction.
+// Fills in the sort keys of the records waiting for them; inside the writer's transaction. A record whose
+// key would duplicate another's in a unique key keeps waiting.
 Result catchUp(sqlite3* db, TableId id);
 // For a file just opened writable, outside any transaction: makes the triggers when they are missing or
 // differ (then every key is set afresh, since writes made meanwhile went unnoticed), and fills in the

@@ -207,7 +207,7 @@ Result insertRow(sqlite3* db, RecordStatements& statements, Record& rec) {
     if (rc != SQLITE_DONE)
         return sql::failure(db, rc);
     rec.setRowId(sqlite3_last_insert_rowid(db));
-    return Result::success();
+    return sortkeys::fillIn(db, rec.def(), sql::schemaName(rec.table()), rec.rowId());
 }
 
 Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, bool& changed) {
@@ -220,7 +220,7 @@ Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, b
     if (rc != SQLITE_DONE)
         return sql::failure(db, rc);
     changed = sqlite3_changes(db) > 0;
-    return Result::success();
+    return changed ? sortkeys::fillIn(db, t, sql::schemaName(rec.table()), rec.rowId()) : Result::success();
 }
 
 } // namespace

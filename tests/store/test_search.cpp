@@ -2,7 +2,6 @@
 
 #include "fixture.h"
 #include "store/search.h"
-#include "store/sqlutil.h"
 
 using namespace nm::store;
 using namespace nm::store::test;
@@ -13,13 +12,11 @@ QString s(const char* t) {
     return QString::fromUtf8(t);
 }
 
-// Another program working on a table file with SQLite and the keys' collation, none of this program's
-// search functions.
+// Another program working on a table file with plain SQLite, none of this program's functions.
 class OtherTool {
 public:
     explicit OtherTool(const QString& file) {
         sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        EXPECT_EQ(sql::registerCollation(m_db), SQLITE_OK);
     }
     ~OtherTool() { sqlite3_close(m_db); }
     OtherTool(const OtherTool&) = delete;
