@@ -114,6 +114,11 @@ TEST_F(SortKeys, TheStockSqliteToolWritesAndChecksTheFilesAndTheProgramFillsInIt
     EXPECT_EQ(found.size(), 1);
     EXPECT_EQ(stockTool(s("FOOD.TPS"), s("PRAGMA integrity_check")), s("ok"));
     EXPECT_EQ(stockTool(s("GROUP.TPS"), s("PRAGMA integrity_check")), s("ok"));
+    st.reset();
+    // With nothing waiting, opening the file again writes nothing.
+    const QByteArray before = nm::testing::readFile(path(s("FOOD.TPS")));
+    ASSERT_TRUE(session()->openTable(TableId::Food));
+    EXPECT_EQ(nm::testing::readFile(path(s("FOOD.TPS"))), before);
 }
 
 TEST_F(SortKeys, ARecordWaitingForItsSortKeySortsByItsTextUntilFilledIn) {
