@@ -8,7 +8,7 @@
 #include <QHash>
 #include <sqlite3.h>
 
-#include <cstring>
+#include <algorithm>
 
 namespace nm::store {
 
@@ -133,20 +133,24 @@ Result anyWaiting(sqlite3* db, const TableDef& t, bool& any) {
     return r;
 }
 
+// "NAME_SORTKEY = nm_sortkey(NAME), ...": every sort key set from its text.
+QString foldedKeys(const TableDef& t) {
+    QStringList sets;
+    for (int i : fields(t)) {
+        const FieldDef& f = t.fields.at(i);
+        sets << quoted(column(f)) + QLatin1String(" = nm_sortkey(") + quoted(f.column()) + QLatin1Char(')');
+    }
+    return sets.join(QLatin1String(", "));
+}
+
 enum class Rows { All, Waiting };
 
 // With `skipDuplicates`, a record whose sort key would duplicate another's in a unique key keeps waiting
 // (with its key NULL, ordered by its text) instead of failing the whole change.
 Result fold(sqlite3* db, const TableDef& t, const QString& schema, const QString& table, Rows rows,
             bool skipDuplicates) {
-    QStringList sets;
-    for (int i : fields(t)) {
-        const FieldDef& f = t.fields.at(i);
-        sets << quoted(column(f)) + QLatin1String(" = nm_sortkey(") + quoted(f.column()) + QLatin1Char(')');
-    }
     return run(db, QLatin1String(skipDuplicates ? "UPDATE OR IGNORE " : "UPDATE ") + schema +
-                       QLatin1Char('.') + quoted(table) + QLatin1String(" SET ") +
-                       sets.join(QLatin1String(", ")) +
+                       QLatin1Char('.') + quoted(table) + QLatin1String(" SET ") + foldedKeys(t) +
                        (rows == Rows::Waiting ? QLatin1String(" WHERE ") + waiting(t) : QString()));
 }
 
@@ -206,7 +210,7 @@ QStringList triggerSql(const TableDef& t, const QString& prefix) {
         of << c;
         changed << QLatin1String("new.") + c + QLatin1String(" IS NOT old.") + c;
     }
-    // The program's own sort keys are set without naming a text field, so they fire neither trigger.
+    // Filling in sort keys alone names no text field, so the update trigger leaves it be.
     return {QLatin1String("CREATE TRIGGER ") + prefix + quoted(triggerName(t, "Insert")) +
                 QLatin1String(" AFTER INSERT ON ") + quoted(t.label) + QLatin1String(" BEGIN ") +
                 setPlainKeys(t) + QLatin1String("END"),
@@ -217,17 +221,10 @@ QStringList triggerSql(const TableDef& t, const QString& prefix) {
 }
 
 Result fillIn(sqlite3* db, const TableDef& t, const QString& schema, qint64 rowId) {
-    const QList<int> keyed = fields(t);
-    if (keyed.isEmpty())
+    if (fields(t).isEmpty())
         return Result::success();
-    QStringList sets;
-    for (int i : keyed) {
-        const FieldDef& f = t.fields.at(i);
-        sets << quoted(column(f)) + QLatin1String(" = nm_sortkey(") + quoted(f.column()) + QLatin1Char(')');
-    }
     sql::Statement st(db, QLatin1String("UPDATE ") + schema + QLatin1Char('.') + quoted(t.label) +
-                              QLatin1String(" SET ") + sets.join(QLatin1String(", ")) +
-                              QLatin1String(" WHERE rowid = ?1"));
+                              QLatin1String(" SET ") + foldedKeys(t) + QLatin1String(" WHERE rowid = ?1"));
     if (!st.ok())
         return sql::failure(db, st.prepareCode());
     st.bind(1, rowId);

@@ -9,9 +9,13 @@
 // A tool other than this program does not know the form. Triggers in the file, in plain SQL, fill the
 // sort key of every record written: for text of printable ASCII characters they spell it exactly; for
 // any other text they set it to NULL, marking the record as waiting for its sort key. The program fills
-// in the waiting ones when it opens the file writable and when it commits; until then it orders them by
-// their text directly. A small index holds just the waiting records, so finding them costs nothing when
-// there are none.
+// in the keys of each record it writes right after the triggers ran, and those of records others wrote
+// when it opens the file writable and when it commits; until then it orders them by their text. A small
+// index holds just the waiting records, so finding them costs nothing when there are none.
+//
+// A unique text key therefore refuses a duplicate at once when the program writes it, and when another
+// tool writes ASCII text; a record another tool wrote with other text is held to it only once its key is
+// filled in, and one that would duplicate a key keeps waiting instead.
 
 #include "result.h"
 #include "tables.h"
