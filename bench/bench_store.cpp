@@ -10,6 +10,7 @@
 
 #include "benchsize.h"
 #include "store/datastore.h"
+#include "store/sortkey.h"
 #include "store/sqlutil.h"
 #include "store/synccount.h"
 #include "store/tablemanager.h"
@@ -164,12 +165,12 @@ void StraightRead(benchmark::State& state) {
         sqlite3_open_v2(
             QFile::encodeName(QDir(foodDir().path()).filePath(QStringLiteral("FOOD.TPS"))).constData(), &db,
             SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sql::registerCollation(db) == SQLITE_OK &&
+        sortkeys::registerFunction(db) == SQLITE_OK &&
         sqlite3_prepare_v2(db,
                            "SELECT rowid, KEYIDFOOD, KEYIDGROUP, NAME, BLOODO, BLOODA, BLOODB, BLOODAB, "
                            "GROUPNAME, NOTES "
                            "FROM Food WHERE +NAME <> '' AND (BLOODO = ?1 OR BLOODO = ?2) "
-                           "ORDER BY NAME COLLATE UNICODE_NOCASE, rowid",
+                           "ORDER BY ifnull(NAME_SORTKEY, nm_sortkey(NAME)), rowid",
                            -1, &stmt, nullptr) == SQLITE_OK;
     if (!ready) {
         std::fprintf(stderr, "straight read failed: %s\n", sqlite3_errmsg(db));

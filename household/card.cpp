@@ -1,5 +1,7 @@
 #include "card.h"
 
+#include "store/sortkey.h"
+
 #include <algorithm>
 
 namespace nm::household {
@@ -33,7 +35,7 @@ void sortGroups(QVector<CardSection>& sections) {
         // The foods without a group come last.
         if (a.group.isEmpty() != b.group.isEmpty())
             return b.group.isEmpty();
-        return a.group.compare(b.group, Qt::CaseInsensitive) < 0;
+        return store::compareForSort(a.group, b.group) < 0;
     });
     for (CardSection& s : sections) {
         if (s.group.isEmpty())

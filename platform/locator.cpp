@@ -1,5 +1,8 @@
 #include "locator.h"
 
+#include "store/search.h"
+#include "store/sortkey.h"
+
 namespace nm::platform {
 
 bool Locator::key(QChar c) {
@@ -36,17 +39,20 @@ int Locator::locate(int count, const std::function<QString(int)>& valueAt) const
 int Locator::firstAtOrAfter(int count, const std::function<QString(int)>& valueAt, const QString& text) {
     if (count <= 0)
         return -1;
+    // Compared as the keys order the list.
+    const QString wanted = store::sortKey(text);
     for (int i = 0; i < count; ++i) {
-        if (QString::compare(valueAt(i), text, Qt::CaseInsensitive) >= 0)
+        if (store::compareSortKeys(store::sortKey(valueAt(i)), wanted) >= 0)
             return i;
     }
     return count - 1;
 }
 
 int Locator::firstStartingWith(int count, const std::function<QString(int)>& valueAt, QChar c) {
-    const QString prefix(c);
+    // An accented letter counts as its base letter, as in the keys' order.
+    const QString prefix = store::foldForSearch(QString(c));
     for (int i = 0; i < count; ++i) {
-        if (valueAt(i).startsWith(prefix, Qt::CaseInsensitive))
+        if (store::foldForSearch(valueAt(i)).startsWith(prefix))
             return i;
     }
     return -1;

@@ -1,7 +1,8 @@
 #pragma once
 // Keyboard locators of a list: an incremental one that builds a search text from the keys typed, and a
-// step one that jumps on a single character. Both compare without regard to letter case and know
-// nothing of widgets, so their rules can be tested on plain lists of texts.
+// step one that jumps on a single character. Both compare as the text keys order a list (letter case
+// ignored, accented letters with their base letter) and know nothing of widgets, so their rules can be
+// tested on plain lists of texts.
 
 #include <functional>
 #include <QString>
@@ -31,10 +32,10 @@ public:
     // The same over `count` rows whose locator field `valueAt` gives, so a long list need not be copied.
     int locate(int count, const std::function<QString(int)>& valueAt) const;
 
-    // First row whose value equals or sorts after `text`, case ignored; the last row when every value
-    // sorts before it; -1 for an empty list.
+    // First row whose value equals or sorts after `text` in the text keys' order; the last row when every
+    // value sorts before it; -1 for an empty list.
     static int firstAtOrAfter(int count, const std::function<QString(int)>& valueAt, const QString& text);
-    // First row whose value begins with `c`, case ignored; -1 when there is none.
+    // First row whose value begins with `c`, case and accents ignored; -1 when there is none.
     static int firstStartingWith(int count, const std::function<QString(int)>& valueAt, QChar c);
 
 private:

@@ -1,6 +1,7 @@
 #include "recipefinder.h"
 
 #include "store/ratings.h"
+#include "store/sortkey.h"
 
 #include <algorithm>
 #include <QSet>
@@ -57,7 +58,7 @@ store::Result foodsInRecipes(store::DataStore& store, QVector<FoodChoice>& foods
         }
     }
     std::sort(foods.begin(), foods.end(), [](const FoodChoice& a, const FoodChoice& b) {
-        const int c = a.name.compare(b.name, Qt::CaseInsensitive);
+        const int c = store::compareForSort(a.name, b.name);
         return c != 0 ? c < 0 : a.id < b.id;
     });
     return r;

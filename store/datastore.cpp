@@ -2,6 +2,7 @@
 #include "filecopies.h"
 #include "schema.h"
 #include "search.h"
+#include "sortkey.h"
 #include "sqlutil.h"
 #include "upgrade.h"
 
@@ -50,6 +51,8 @@ Result prepareConnection(sqlite3* db, int (*onBusy)(void*, int), void* store, bo
     int rc = sql::registerCollation(db);
     if (rc == SQLITE_OK)
         rc = search::registerFunctions(db);
+    if (rc == SQLITE_OK)
+        rc = sortkeys::registerFunction(db);
     if (rc == SQLITE_OK)
         rc = sqlite3_busy_handler(db, onBusy, store);
     if (rc != SQLITE_OK)
@@ -198,9 +201,12 @@ Result DataStore::commit() {
             return r;
         return Result::failure(ErrorCode::Other, QStringLiteral("the transaction was rolled back"));
     }
-    // The search index takes in the records written, in the same transaction.
+    // The sort keys the triggers left waiting and the search index take in the records written, in the
+    // same transaction.
     for (int id : std::as_const(m_impl->written)) {
-        Result r = search::catchUp(m_impl->db, static_cast<TableId>(id));
+        Result r = sortkeys::catchUp(m_impl->db, static_cast<TableId>(id));
+        if (r.ok())
+            r = search::catchUp(m_impl->db, static_cast<TableId>(id));
         if (!r.ok()) {
             m_impl->written.clear();
             (void)endLeftoverTransaction();

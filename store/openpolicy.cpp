@@ -3,6 +3,7 @@
 #include "datastore_p.h"
 #include "schema.h"
 #include "search.h"
+#include "sortkey.h"
 #include "sqlutil.h"
 #include "upgrade.h"
 
@@ -122,8 +123,10 @@ Attempt tryOpen(DataStore& store, TableId id, bool readOnly, int busyMs, const U
         return fail(
             Outcome::Other,
             Result::failure(ErrorCode::Other, QStringLiteral("the file holds no table %1").arg(t.label)));
+    case schema::Layout::SortKeysDiffer:
     case schema::Layout::Differs:
-        if (!isRegisteredForUpgrade(id))
+        // Sort-key columns are the keys' own: they are brought up to date in every table, registered or not.
+        if (layout == schema::Layout::Differs && !isRegisteredForUpgrade(id))
             return fail(Outcome::Other, Result::failure(ErrorCode::Other,
                                                         QStringLiteral("the stored record layout differs")));
         if (readOnly)
@@ -232,10 +235,14 @@ Result OpenPolicy::runPolicy() {
         last = a.result;
         switch (a.outcome) {
         case Outcome::Opened:
-            // The search index is made or brought up to date where the file can be written; where it
-            // cannot, searches compare the records directly.
-            if (!m_readOnly)
+            // The sort keys written by other programs and the search index are brought up to date where
+            // the file can be written; where it cannot, the records waiting for their sort key are ordered
+            // by their text and searches compare the records directly. Either failing leaves the file as
+            // sound as it was, so the open goes on.
+            if (!m_readOnly) {
+                (void)sortkeys::ensure(m_store, m_id);
                 (void)search::ensure(m_store, m_id);
+            }
             return Result::success();
         case Outcome::AccessDenied: {
             if (m_readOnly)

@@ -2,6 +2,7 @@
 
 #include "filecopies.h"
 #include "record.h"
+#include "sortkey.h"
 #include "sqlutil.h"
 #include "transaction.h"
 
@@ -181,7 +182,19 @@ Result createIndexes(sqlite3* db, const TableDef& t, const QString& schemaName) 
         if (!r.ok())
             return r;
     }
-    return Result::success();
+    const QString waiting = sortkeys::staleIndexSql(t, schemaName);
+    return waiting.isEmpty() ? Result::success() : run(db, waiting);
+}
+
+// Indexes, the sort-key triggers and the version of a table whose records are in place.
+Result finishTable(sqlite3* db, const TableDef& t, const QString& schemaName) {
+    Result r = createIndexes(db, t, schemaName);
+    if (r.ok())
+        r = sortkeys::createTriggers(db, t, schemaName);
+    if (r.ok())
+        r = run(db, QLatin1String("PRAGMA ") + schemaName + QLatin1String(".user_version = ") +
+                        QString::number(t.version));
+    return r;
 }
 
 bool renameFile(const QString& from, const QString& to) {
@@ -371,10 +384,10 @@ Result inspect(sqlite3* db, TableId id, Layout& layout) {
         return Result::success();
     }
     layout = Layout::Current;
-    if (cols.size() != t.fields.size()) {
+    if (cols.size() < t.fields.size()) {
         layout = Layout::Differs;
     } else {
-        for (int i = 0; i < cols.size(); ++i) {
+        for (int i = 0; i < t.fields.size(); ++i) {
             const FieldDef& f = t.fields.at(i);
             if (cols.at(i).name != f.column() || cols.at(i).type != sql::columnType(f))
                 layout = Layout::Differs;
@@ -382,6 +395,19 @@ Result inspect(sqlite3* db, TableId id, Layout& layout) {
     }
     if (t.version > 0 && version.toInt() != t.version)
         layout = Layout::Differs;
+    if (layout == Layout::Current) {
+        // After the fields, exactly the sort-key columns.
+        const QList<int> keyed = sortkeys::fields(t);
+        if (cols.size() != t.fields.size() + keyed.size()) {
+            layout = Layout::SortKeysDiffer;
+        } else {
+            for (int i = 0; i < keyed.size(); ++i) {
+                const StoredColumn& c = cols.at(t.fields.size() + i);
+                if (c.name != sortkeys::column(t.fields.at(keyed.at(i))) || c.type != QLatin1String("TEXT"))
+                    layout = Layout::SortKeysDiffer;
+            }
+        }
+    }
     return Result::success();
 }
 
@@ -393,10 +419,7 @@ Result create(DataStore& store, TableId id, const QString& schemaName) {
         return tx.begun();
     Result r = run(db, sql::createTableSql(t, schemaName, t.label));
     if (r.ok())
-        r = createIndexes(db, t, schemaName);
-    if (r.ok())
-        r = run(db, QLatin1String("PRAGMA ") + schemaName + QLatin1String(".user_version = ") +
-                        QString::number(t.version));
+        r = finishTable(db, t, schemaName);
     if (!r.ok())
         return r;
     return tx.commit();
@@ -614,15 +637,14 @@ Result upgrade(DataStore& store, TableId id, const UpgradeProgress& progress) {
         if (rc != SQLITE_DONE)
             return sql::failure(db, rc);
     }
-    r = run(db, QLatin1String("DROP TABLE ") + ref);
+    r = sortkeys::refoldAll(db, t, s, work);
+    if (r.ok())
+        r = run(db, QLatin1String("DROP TABLE ") + ref);
     if (r.ok())
         r = run(db, QLatin1String("ALTER TABLE ") + s + QLatin1Char('.') + quoted(work) +
                         QLatin1String(" RENAME TO ") + quoted(t.label));
     if (r.ok())
-        r = createIndexes(db, t, s);
-    if (r.ok())
-        r = run(db, QLatin1String("PRAGMA ") + s + QLatin1String(".user_version = ") +
-                        QString::number(t.version));
+        r = finishTable(db, t, s);
     if (!r.ok())
         return r;
     r = tx.commit();
@@ -670,12 +692,17 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
                     return r;
                 }
             }
-            for (const KeyDef& k : t.keys) {
+            QStringList indexes;
+            for (const KeyDef& k : t.keys)
+                indexes << sql::indexName(k);
+            if (!sortkeys::fields(t).isEmpty())
+                indexes << sortkeys::staleIndexName(t);
+            for (const QString& index : indexes) {
                 if (!inPlace)
                     break;
-                inPlace = run(db, QLatin1String("DROP INDEX IF EXISTS ") + s + QLatin1Char('.') +
-                                      quoted(sql::indexName(k)))
-                              .ok();
+                inPlace =
+                    run(db, QLatin1String("DROP INDEX IF EXISTS ") + s + QLatin1Char('.') + quoted(index))
+                        .ok();
             }
             if (inPlace)
                 inPlace = createIndexes(db, t, s).ok();
@@ -726,10 +753,9 @@ Result rebuild(DataStore& store, TableId id, const QString& path) {
         if (r.ok())
             r = rescueRecords(db, id, path, f);
         if (r.ok())
-            r = createIndexes(db, t, f);
+            r = sortkeys::refoldAll(db, t, f, t.label);
         if (r.ok())
-            r = run(db, QLatin1String("PRAGMA ") + f + QLatin1String(".user_version = ") +
-                            QString::number(t.version));
+            r = finishTable(db, t, f);
         if (r.ok())
             r = tx.commit();
     }

@@ -21,9 +21,11 @@ Result useRollbackJournal(sqlite3* db, const QString& schemaName);
 // Every commit synced to the disk before it counts as done.
 Result syncFully(sqlite3* db, const QString& schemaName);
 
-enum class Layout { Current, Empty, Differs, Foreign, Newer };
+enum class Layout { Current, Empty, Differs, SortKeysDiffer, Foreign, Newer };
 // Compares the stored table with the current layout and, for tables registered with the upgrade,
 // its structure version. A file whose version is above ours was written by a newer program: Newer.
+// Fields and version as they should be but sort-key columns missing or different: SortKeysDiffer, which
+// upgrade() converts in every table, registered or not.
 Result inspect(sqlite3* db, TableId id, Layout& layout);
 // Table, keys and version in one transaction; does nothing to what already exists.
 Result create(DataStore& store, TableId id, const QString& schemaName);

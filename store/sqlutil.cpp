@@ -1,5 +1,7 @@
 #include "sqlutil.h"
 
+#include "sortkey.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -283,10 +285,21 @@ QString keyOrder(const TableDef& t, const KeyDef& k, const QString& alias) {
     const QString pre = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     for (const Field& c : k.components) {
         const FieldDef& f = t.fields.at(c.index);
-        parts << pre + quoted(f.column()) +
-                     (f.isText() ? QLatin1String(" COLLATE ") + QLatin1String(kCollation) : QString());
+        // A record whose sort key waits for the program sorts by its text all the same.
+        parts << (f.isText()
+                      ? QLatin1String("ifnull(") + pre + quoted(sortkeys::column(f)) +
+                            QLatin1String(", nm_sortkey(") + pre + quoted(f.column()) + QLatin1String("))")
+                      : pre + quoted(f.column()));
     }
     return parts.join(QLatin1String(", "));
+}
+
+QString textEquals(const TableDef& t, int field, const QString& alias) {
+    const QString pre = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    const FieldDef& f = t.fields.at(field);
+    if (sortkeys::fields(t).contains(field))
+        return pre + quoted(sortkeys::column(f)) + QLatin1String(" = ?");
+    return QLatin1String("nm_sortkey(") + pre + quoted(f.column()) + QLatin1String(") = ?");
 }
 
 QString createTableSql(const TableDef& t, const QString& schema, const QString& tableName) {
@@ -295,14 +308,30 @@ QString createTableSql(const TableDef& t, const QString& schema, const QString& 
         cols << quoted(f.column()) + QLatin1Char(' ') + columnType(f) + QLatin1String(" NOT NULL DEFAULT ") +
                     (f.isText() ? QLatin1String("''") : QLatin1String("0"));
     }
+    // NULL marks a record whose sort key waits for the program.
+    for (int i : sortkeys::fields(t))
+        cols << quoted(sortkeys::column(t.fields.at(i))) + QLatin1String(" TEXT");
     return QLatin1String("CREATE TABLE IF NOT EXISTS ") + schema + QLatin1Char('.') + quoted(tableName) +
            QLatin1String(" (") + cols.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
 QString createIndexSql(const TableDef& t, const KeyDef& k, const QString& schema) {
+    QStringList cols;
+    for (const Field& c : k.components) {
+        const FieldDef& f = t.fields.at(c.index);
+        cols << quoted(f.isText() ? sortkeys::column(f) : f.column());
+    }
     return QLatin1String(k.unique ? "CREATE UNIQUE INDEX IF NOT EXISTS " : "CREATE INDEX IF NOT EXISTS ") +
            schema + QLatin1Char('.') + quoted(indexName(k)) + QLatin1String(" ON ") + quoted(t.label) +
-           QLatin1String(" (") + keyOrder(t, k) + QLatin1String(") WHERE ") + keyCondition(t, k);
+           QLatin1String(" (") + cols.join(QLatin1String(", ")) + QLatin1String(") WHERE ") +
+           keyCondition(t, k);
+}
+
+QString sortKeyList(const TableDef& t) {
+    QStringList cols;
+    for (int i : sortkeys::fields(t))
+        cols << quoted(sortkeys::column(t.fields.at(i)));
+    return cols.join(QLatin1String(", "));
 }
 
 } // namespace nm::store::sql
@@ -325,6 +354,13 @@ void bindRecord(Statement& st, const Record& record, int first) {
     const int n = static_cast<int>(record.def().fields.size());
     for (int i = 0; i < n; ++i)
         st.bind(first + i, record.value(i));
+}
+
+int bindSortKeys(Statement& st, const Record& record, int first) {
+    const QList<int> keyed = sortkeys::fields(record.def());
+    for (int i = 0; i < keyed.size(); ++i)
+        st.bind(first + i, sortKey(record.value(keyed.at(i)).toString()));
+    return static_cast<int>(keyed.size());
 }
 
 } // namespace nm::store::sql

@@ -14,7 +14,8 @@ struct sqlite3_stmt;
 
 namespace nm::store::sql {
 
-// The collation every text key component uses: case-insensitive for every script.
+// The collation the text keys of older files use; registered so that such files can still be read and
+// converted. Text keys now sort by their sort-key columns (sortkey.h).
 inline constexpr const char* kCollation = "UNICODE_NOCASE";
 [[nodiscard]] int registerCollation(sqlite3* db);
 int compareNoCase(const QString& a, const QString& b);
@@ -82,9 +83,15 @@ QString indexName(const KeyDef& k);    // FOO_KEYNAME
 // several times faster by scanning the table and sorting than by looking up every row from the index.
 QString keyCondition(const TableDef& t, const KeyDef& k, const QString& alias = QString(),
                      bool usable = true);
+// The key's order for ORDER BY: text components by their sort keys.
 QString keyOrder(const TableDef& t, const KeyDef& k, const QString& alias = QString());
+// Condition that the text field equals a value as the keys compare it; bind the value's sortKey().
+QString textEquals(const TableDef& t, int field, const QString& alias = QString());
+// The table with its fields, then the sort-key columns (sortkey.h).
 QString createTableSql(const TableDef& t, const QString& schema, const QString& tableName);
 QString createIndexSql(const TableDef& t, const KeyDef& k, const QString& schema);
+// The sort-key columns of the table, in order; empty for a table without any.
+QString sortKeyList(const TableDef& t);
 
 } // namespace nm::store::sql
 
@@ -96,4 +103,6 @@ namespace nm::store::sql {
 // Fills the record's fields from the statement's columns first..first+fieldCount-1.
 void readRecord(const Statement& st, int first, Record& record);
 void bindRecord(Statement& st, const Record& record, int first = 1);
+// Binds the sort keys of the record's keyed text fields from `first` on; answers how many.
+int bindSortKeys(Statement& st, const Record& record, int first);
 } // namespace nm::store::sql

@@ -3,6 +3,7 @@
 #include "datastore_p.h"
 #include "openpolicy.h"
 #include "schema.h"
+#include "sortkey.h"
 #include "sqlutil.h"
 #include "transaction.h"
 
@@ -38,12 +39,17 @@ public:
         const QString ref = sql::tableRef(id);
         text(Sql::Read) = QLatin1String("SELECT rowid, ") + sql::columnList(t) + QLatin1String(" FROM ") +
                           ref + QLatin1String(" WHERE rowid = ?1");
+        // The sort keys go with the fields, so that a unique key refuses a duplicate at once.
+        const QList<int> keyed = sortkeys::fields(t);
+        const QString keyColumns = keyed.isEmpty() ? QString() : QLatin1String(", ") + sql::sortKeyList(t);
         text(Sql::Insert) = QLatin1String("INSERT INTO ") + ref + QLatin1String(" (") + sql::columnList(t) +
-                            QLatin1String(") VALUES (") + marks(static_cast<int>(t.fields.size())) +
-                            QLatin1Char(')');
+                            keyColumns + QLatin1String(") VALUES (") +
+                            marks(static_cast<int>(t.fields.size() + keyed.size())) + QLatin1Char(')');
         QStringList sets;
         for (const FieldDef& f : t.fields)
             sets << quoted(f.column()) + QLatin1String(" = ?");
+        for (int i : keyed)
+            sets << quoted(sortkeys::column(t.fields.at(i))) + QLatin1String(" = ?");
         text(Sql::Update) = QLatin1String("UPDATE ") + ref + QLatin1String(" SET ") +
                             sets.join(QLatin1String(", ")) + QLatin1String(" WHERE rowid = ?");
         text(Sql::Delete) = QLatin1String("DELETE FROM ") + ref + QLatin1String(" WHERE rowid = ?1");
@@ -157,10 +163,13 @@ QString conflictingKey(sqlite3* db, const Record& rec) {
         for (const Field& c : k.components) {
             const int i = c.index;
             const FieldDef& f = t.fields.at(i);
-            conds << quoted(f.column()) + QLatin1String(" = ?") +
-                         (f.isText() ? QLatin1String(" COLLATE ") + QLatin1String(sql::kCollation)
-                                     : QString());
-            params << rec.value(i);
+            if (f.isText()) {
+                conds << sql::textEquals(t, i);
+                params << sortKey(rec.value(i).toString());
+            } else {
+                conds << quoted(f.column()) + QLatin1String(" = ?");
+                params << rec.value(i);
+            }
         }
         conds << QStringLiteral("rowid <> ?");
         params << rec.rowId();
@@ -196,23 +205,25 @@ Result nextNumber(sqlite3* db, RecordStatements& statements, qint64& number) {
 Result insertRow(sqlite3* db, RecordStatements& statements, Record& rec) {
     Statement st = statements.get(db, Sql::Insert);
     sql::bindRecord(st, rec);
+    sql::bindSortKeys(st, rec, static_cast<int>(rec.def().fields.size()) + 1);
     const int rc = st.step();
     if (rc != SQLITE_DONE)
         return sql::failure(db, rc);
     rec.setRowId(sqlite3_last_insert_rowid(db));
-    return Result::success();
+    return sortkeys::fillIn(db, rec.def(), sql::schemaName(rec.table()), rec.rowId());
 }
 
 Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, bool& changed) {
     const TableDef& t = rec.def();
     Statement st = statements.get(db, Sql::Update);
     sql::bindRecord(st, rec);
-    st.bind(static_cast<int>(t.fields.size()) + 1, rec.rowId());
+    const int keyCount = sql::bindSortKeys(st, rec, static_cast<int>(t.fields.size()) + 1);
+    st.bind(static_cast<int>(t.fields.size()) + keyCount + 1, rec.rowId());
     const int rc = st.step();
     if (rc != SQLITE_DONE)
         return sql::failure(db, rc);
     changed = sqlite3_changes(db) > 0;
-    return Result::success();
+    return changed ? sortkeys::fillIn(db, t, sql::schemaName(rec.table()), rec.rowId()) : Result::success();
 }
 
 } // namespace
@@ -370,9 +381,9 @@ Result TableManager::fetch(Key keyHandle, const QVariantList& values) {
     const KeyDef* key = &keyHandle.def();
     QStringList conds{sql::keyCondition(t, *key)};
     for (int i = 0; i < values.size() && i < key->components.size(); ++i) {
-        const FieldDef& f = key->components.at(i).def();
-        conds << quoted(f.column()) + QLatin1String(" = ?") +
-                     (f.isText() ? QLatin1String(" COLLATE ") + QLatin1String(sql::kCollation) : QString());
+        const int fi = key->components.at(i).index;
+        conds << (t.fields.at(fi).isText() ? sql::textEquals(t, fi)
+                                           : quoted(t.fields.at(fi).column()) + QLatin1String(" = ?"));
     }
     sqlite3* db = m_store.m_impl->db;
     Statement st(db, QLatin1String("SELECT rowid, ") + sql::columnList(t) + QLatin1String(" FROM ") +
@@ -386,7 +397,8 @@ Result TableManager::fetch(Key keyHandle, const QVariantList& values) {
         // Compare with the value as the field would store it (cut, numbers wrapped).
         const int fi = key->components.at(i).index;
         probe.setValue(fi, values.at(i));
-        st.bind(i + 1, probe.value(fi));
+        st.bind(i + 1,
+                t.fields.at(fi).isText() ? QVariant(sortKey(probe.value(fi).toString())) : probe.value(fi));
     }
     const int rc = st.step();
     if (rc == SQLITE_ROW) {

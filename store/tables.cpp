@@ -35,13 +35,13 @@ TableDef table(TableId id, const char* label, const char* prefix, const char* fi
 
 std::array<TableDef, kTableCount> buildTables() {
     std::array<TableDef, kTableCount> all{
-        table(TableId::Food, "Food", "FOO", "FOOD.TPS", 4),
-        table(TableId::Group, "Group", "GRP", "GROUP.TPS", 3),
-        table(TableId::Recepie, "Recepie", "REC", "RECEPIE.TPS", 3),
+        table(TableId::Food, "Food", "FOO", "FOOD.TPS", 5),
+        table(TableId::Group, "Group", "GRP", "GROUP.TPS", 4),
+        table(TableId::Recepie, "Recepie", "REC", "RECEPIE.TPS", 4),
         table(TableId::RecepieIng, "RecepieIng", "REI", "RECEPIEI.TPS", 3),
         table(TableId::RecepieGroup, "RecepieGroup", "REG", "RECEPIEG.TPS", 0),
         table(TableId::TimeSheet, "TimeSheet", "TIM", "TIMESHEE.TPS", 5),
-        table(TableId::Member, "Member", "MEM", "MEMBER.TPS", 1)};
+        table(TableId::Member, "Member", "MEM", "MEMBER.TPS", 2)};
     NM_ALL_TABLES(NM_FILL_TABLE)
     return all;
 }

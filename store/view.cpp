@@ -2,6 +2,7 @@
 
 #include "filter.h"
 #include "relationmanager.h"
+#include "sortkey.h"
 #include "sqlutil.h"
 #include "tablemanager.h"
 
@@ -190,9 +191,13 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
         probe.setValue(ri, m_rangeValue);
         const FieldDef& rf = t.fields.at(ri);
         const QString col = QLatin1String("p.") + sql::quoted(rf.column());
-        where << col + QLatin1String(" = ?") +
-                     (rf.isText() ? QLatin1String(" COLLATE ") + QLatin1String(sql::kCollation) : QString());
-        params << probe.value(ri);
+        if (rf.isText()) {
+            where << sql::textEquals(t, ri, QStringLiteral("p"));
+            params << sortKey(probe.value(ri).toString());
+        } else {
+            where << col + QLatin1String(" = ?");
+            params << probe.value(ri);
+        }
         // Spelled out so that the key on the range field, which leaves blank and zero out, can serve it.
         const bool blank = rf.isText() ? probe.value(ri).toString().isEmpty() : probe.value(ri).toInt() == 0;
         if (!blank)

@@ -514,3 +514,48 @@ TEST_F(BrowseFoodTest, OpenedToViewCallsNoFormAndCutsLongNames) {
 }
 
 } // namespace
+
+// Names in every case and script: the list sorts accented letters with their base letter, case ignored,
+// and the locator finds them in that same order.
+class BrowseFoodSortTest : public nm::testing::FoodWindowTest {
+protected:
+    void SetUp() override {
+        FoodWindowTest::SetUp();
+        for (const char* name :
+             {"zucchini", "Éclair", "Açaí berry", "apple", "APPLE", "Crème", "creme", "Banana", "eggplant",
+              "Edamame", "豆腐", "白味噌汁", "apricot", "Œufs", "Oats"})
+            storeFood({QString::fromUtf8(name), 0, 0, 0, 0, 0, QString(), QString()});
+    }
+    static QString search(BrowseFood& w) { return child<QLabel>(&w, "LOC:SEARCH")->text(); }
+};
+
+TEST_F(BrowseFoodSortTest, AccentedLettersSortAndAreFoundWithTheirBaseLetter) {
+    auto w = openList();
+    // Equal but for case: in the order stored. Equal but for accents: the plain letter first.
+    EXPECT_EQ(nm::testing::columnTexts(w->list(), Name),
+              words({"Açaí berry", "apple", "APPLE", "apricot", "Banana", "creme", "Crème", "Éclair",
+                     "Edamame", "eggplant", "Oats", "Œufs", "zucchini", "白味噌汁", "豆腐"}));
+
+    struct Case {
+        const char* typed;
+        const char* found;
+    };
+    const QList<Case> cases{
+        {"e", "Éclair"},      {"ED", "Edamame"},      {"ac", "Açaí berry"}, {"AÇA", "Açaí berry"},
+        {"app", "apple"},     {"crè", "creme"},       {"crème", "Crème"},   {"oe", "Œufs"},
+        {"œ", "Œufs"},        {"z", "zucchini"},      {"zz", "白味噌汁"},   {"豆", "豆腐"},
+        {"ÉCLAIR", "Éclair"}, {"eclairs", "Edamame"},
+    };
+    auto* view = child<QTableView>(w.get(), "LIST");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        view->setFocus();
+        while (!search(*w).isEmpty())
+            QTest::keyClick(view, Qt::Key_Backspace);
+        // Typed as a keyboard layout with these letters would send them.
+        for (QChar k : QString::fromUtf8(c.typed))
+            QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(k), Qt::NoModifier);
+        EXPECT_EQ(search(*w), QString::fromUtf8(c.typed));
+        EXPECT_EQ(nm::testing::highlightedText(w->list()), QString::fromUtf8(c.found));
+    }
+}

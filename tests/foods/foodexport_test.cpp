@@ -298,10 +298,10 @@ TEST_F(FoodExportTest, AllFoodsAfterClearFilterCarryEveryWordAndStar) {
         (QStringList{QStringLiteral("Apple, red \"Gala\""), QStringLiteral(" * "), QStringLiteral("Benefit"),
                      QString(), QStringLiteral("Neutral"), QStringLiteral(" * "), QStringLiteral("Benefit"),
                      QStringLiteral("*"), QStringLiteral("Benefit"), QStringLiteral("Fruit")}));
-    // A name longer than the list shows is written whole.
-    EXPECT_EQ(records.at(3 + 6).at(0), kLongName);
-    EXPECT_EQ(records.at(3 + 6).at(1), QString());
-    EXPECT_EQ(records.at(3 + 6).at(2), QStringLiteral("Neutral"));
+    // A name longer than the list shows is written whole; it comes last, after "Łosoś" among the L's.
+    EXPECT_EQ(records.at(3 + 7).at(0), kLongName);
+    EXPECT_EQ(records.at(3 + 7).at(1), QString());
+    EXPECT_EQ(records.at(3 + 7).at(2), QStringLiteral("Neutral"));
     EXPECT_GT(kLongName.size(), foods::kNameShown);
 }
 

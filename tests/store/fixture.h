@@ -93,6 +93,31 @@ protected:
 
     static qint32 addGroup(DataStore& s, const QString& type) { return nm::testing::storeGroup(s, type); }
 
+    // Runs SQL on a table file as another program would, while the index `index` takes in nothing, so that
+    // afterwards the index no longer matches its records: what a program with its own idea of the key's
+    // order leaves behind.
+    void writeBehindTheKey(const QString& file, const char* index, const char* sqlText) {
+        const QByteArray name(index);
+        auto exec = [&](const QByteArray& statement) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path(file)).constData(), &db), SQLITE_OK);
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, statement.constData(), nullptr, nullptr, &error), SQLITE_OK)
+                << (error ? error : "") << " in " << statement.constData();
+            sqlite3_free(error);
+            sqlite3_close(db);
+        };
+        exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, ' WHERE ', ' WHERE 0 "
+             "AND "
+             "(') || ')' WHERE name = '" +
+             name + "'");
+        exec(sqlText);
+        exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(substr(sql, 1, length(sql) "
+             "- "
+             "1), ' WHERE 0 AND (', ' WHERE ') WHERE name = '" +
+             name + "'");
+    }
+
     static QStringList names(const QVector<ViewRow>& rows, Field field = fields::Food::NAME) {
         QStringList n;
         for (const ViewRow& r : rows)

@@ -21,16 +21,10 @@ QString s(const char* t) {
 
 class MemberTable : public StoreTest {
 protected:
-    // Runs SQL on a file as another program would, with the program's collation registered the wrong way
-    // round when `reversed` is set.
-    void exec(const char* file, const char* sqlText, bool reversed = false) {
+    // Runs SQL on a file as another program would.
+    void exec(const char* file, const char* sqlText) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path(s(file))).constData(), &db), SQLITE_OK);
-        if (reversed)
-            sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
-                                     [](void*, int n1, const void* a, int n2, const void* b) {
-                                         return -std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
-                                     });
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(db, sqlText, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
         sqlite3_free(error);
@@ -100,7 +94,7 @@ TEST_F(MemberTable, OlderFileIsConvertedKeepingEveryMember) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 2);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
@@ -111,8 +105,9 @@ TEST_F(MemberTable, KeyThatNoLongerMatchesItsRecordsIsRebuilt) {
         for (const char* name : {"Anna", "Ben", "Cleo", "Dora", "Emil"})
             addMember(*st, s(name), s("O"));
     }
-    exec("MEMBER.TPS",
-         "INSERT INTO Member (KEYIDMEMBER, NAME, BLOODTYPE) VALUES (6, 'Zeno', 'B'), (7, 'Ada', 'A')", true);
+    writeBehindTheKey(
+        s("MEMBER.TPS"), "MEM_KEYNAME",
+        "INSERT INTO Member (KEYIDMEMBER, NAME, BLOODTYPE) VALUES (6, 'Zeno', 'B'), (7, 'Ada', 'A')");
     auto st = session();
     ASSERT_TRUE(st->table(TableId::Member).open().ok());
     ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();

@@ -181,7 +181,7 @@ TEST_F(OpenPolicy, CutShortFileIsRescuedRecordByRecord) {
             StoreTest::addFood(*st, QStringLiteral("Food %1").arg(i), 7, 1, 2, 3, 4, s("Fruit"));
     }
     const QByteArray full = bytes(s("FOOD.TPS"));
-    ASSERT_EQ(full.size(), 49152);
+    ASSERT_EQ(full.size(), 53248);
     // The records sit in the first pages, the keys and the search index in the pages cut off.
     const QByteArray cut = full.left(12388);
     write(s("FOOD.TPS"), cut);
@@ -271,20 +271,8 @@ TEST_F(OpenPolicy, CutShortFileWithNothingReadableIsReportedAndLeftAsItWas) {
 
 TEST_F(OpenPolicy, KeyThatNoLongerMatchesItsRecordsIsRebuilt) {
     makeFoods(50);
-    {
-        // Another program wrote records with its own idea of the key order.
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
-        sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
-                                 [](void*, int n1, const void* a, int n2, const void* b) {
-                                     return -std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
-                                 });
-        ASSERT_EQ(sqlite3_exec(
-                      db, "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zucchini'), (1002, 'Aubergine')",
-                      nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    writeBehindTheKey(s("FOOD.TPS"), "FOO_KEYNAME",
+                      "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zucchini'), (1002, 'Aubergine')");
     auto st = session();
     ASSERT_TRUE(st->table(TableId::Food).open().ok());
     ASSERT_EQ(messenger.messages.size(), 1) << messenger.titles().toStdString();
@@ -559,19 +547,9 @@ TEST_F(OpenPolicy, ARepairKeepsTheNewestCopiesAndRemovesOlderOnesAndDamagedLefto
     write(s("FOOD.TPS.damaged2-journal"), "journal");
     write(s("GROUP.TPS.damaged"), "group");
     write(s("FOOD.TPS.notes"), "mine");
-    {
-        // The keys stop matching their records, as another program's collation would leave them.
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
-        sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
-                                 [](void*, int n1, const void* a, int n2, const void* b) {
-                                     return -std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
-                                 });
-        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zucchini')", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    // The keys stop matching their records.
+    writeBehindTheKey(s("FOOD.TPS"), "FOO_KEYNAME",
+                      "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zucchini')");
     auto st = session();
     ASSERT_TRUE(st->table(TableId::Food).open().ok());
     EXPECT_EQ(messenger.titles(), s("Invalid Key"));

@@ -36,11 +36,6 @@ protected:
     bool fileChecksOut(const QString& file) {
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path(file)).constData(), &db);
-        sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
-                                 [](void*, int n1, const void* a, int n2, const void* b) {
-                                     const int c = std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
-                                     return c != 0 ? c : n1 - n2;
-                                 });
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
         const bool ok = sqlite3_step(st) == SQLITE_ROW &&

@@ -2,7 +2,6 @@
 
 #include "fixture.h"
 #include "store/search.h"
-#include "store/sqlutil.h"
 
 using namespace nm::store;
 using namespace nm::store::test;
@@ -13,13 +12,11 @@ QString s(const char* t) {
     return QString::fromUtf8(t);
 }
 
-// Another program working on a table file with SQLite and the keys' collation, none of this program's
-// search functions.
+// Another program working on a table file with plain SQLite, none of this program's functions.
 class OtherTool {
 public:
     explicit OtherTool(const QString& file) {
         sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        EXPECT_EQ(sql::registerCollation(m_db), SQLITE_OK);
     }
     ~OtherTool() { sqlite3_close(m_db); }
     OtherTool(const OtherTool&) = delete;
@@ -131,8 +128,9 @@ TEST_F(Searching, FindsTextInNameNotesOrGroupIgnoringCaseAndAccents) {
         const char* filter;
         QStringList expected;
     };
-    const QStringList everything{s("Apple"),     s("Café au lait"),   s("Coffee"),   s("Crème fraîche"),
-                                 s("Weißwurst"), s("Œufs brouillés"), s("白味噌汁"), s("豆腐")};
+    // In name order: "Œufs" among the O's.
+    const QStringList everything{s("Apple"),          s("Café au lait"), s("Coffee"),   s("Crème fraîche"),
+                                 s("Œufs brouillés"), s("Weißwurst"),    s("白味噌汁"), s("豆腐")};
     const QList<Case> cases{
         {"fraiche", "", {s("Crème fraîche")}},
         {"FRAÎCHE", "", {s("Crème fraîche")}},
@@ -238,10 +236,11 @@ TEST_F(Searching, MissingOrDifferentIndexIsMadeAfreshWhenTheFileOpens) {
         OtherTool tool(foodFile());
         EXPECT_EQ(tool.number("SELECT count(*) FROM FoodSearchText"), 8) << c.what;
     }
-    // The table itself is as it always was, for any tool.
+    // The table itself is as it always was, for any tool: its fields and the sort keys of its text keys.
     OtherTool tool(foodFile());
     EXPECT_EQ(tool.text("SELECT group_concat(name, ',') FROM pragma_table_info('Food')"),
-              s("KEYIDFOOD,KEYIDGROUP,NAME,BLOODO,BLOODA,BLOODB,BLOODAB,GROUPNAME,NOTES"));
+              s("KEYIDFOOD,KEYIDGROUP,NAME,BLOODO,BLOODA,BLOODB,BLOODAB,GROUPNAME,NOTES,NAME_SORTKEY,"
+                "GROUPNAME_SORTKEY"));
     EXPECT_EQ(tool.number("SELECT count(*) FROM Food"), 8);
 }
 

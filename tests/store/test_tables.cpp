@@ -48,9 +48,9 @@ TEST(Tables, FilesLabelsPrefixesAndVersions) {
     }
     EXPECT_EQ(
         got.join(QLatin1String("; ")),
-        s("Food FOO FOOD.TPS 4; Group GRP GROUP.TPS 3; Recepie REC RECEPIE.TPS 3; "
+        s("Food FOO FOOD.TPS 5; Group GRP GROUP.TPS 4; Recepie REC RECEPIE.TPS 4; "
           "RecepieIng REI RECEPIEI.TPS 3; RecepieGroup REG RECEPIEG.TPS 0; TimeSheet TIM TIMESHEE.TPS 5; "
-          "Member MEM MEMBER.TPS 1"));
+          "Member MEM MEMBER.TPS 2"));
 }
 
 TEST(Tables, KeysInOrderWithDescriptionsUniquenessAndNumbering) {

@@ -1,6 +1,7 @@
 // Files of an older record layout are converted before use.
 
 #include "fixture.h"
+#include "store/sqlutil.h"
 #include "store/upgrade.h"
 
 #include <QFileInfo>
@@ -127,12 +128,12 @@ TEST_F(Upgrade, FileOfANewerVersionIsRefusedAndLeftByteForByte) {
     sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
     ASSERT_EQ(sqlite3_exec(db,
                            "ALTER TABLE Food ADD COLUMN ORIGIN TEXT; UPDATE Food SET ORIGIN = 'Spain';"
-                           "PRAGMA user_version = 5",
+                           "PRAGMA user_version = 6",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     sqlite3_open(QFile::encodeName(path(s("GROUP.TPS"))).constData(), &db);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
     for (const auto& [id, file] :
@@ -166,7 +167,7 @@ TEST_F(Upgrade, SameFieldsUnderAnOlderVersionNumberAreBroughtToTheCurrentVersion
     }
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path(s("GROUP.TPS"))).constData(), &db);
-    sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA user_version = 3", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     auto st = session();
     int calls = 0;
@@ -178,7 +179,7 @@ TEST_F(Upgrade, SameFieldsUnderAnOlderVersionNumberAreBroughtToTheCurrentVersion
     sqlite3_stmt* v = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &v, nullptr);
     ASSERT_EQ(sqlite3_step(v), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(v, 0), 3);
+    EXPECT_EQ(sqlite3_column_int(v, 0), 4);
     sqlite3_finalize(v);
     sqlite3_close(db);
 }
@@ -206,8 +207,122 @@ TEST(UpgradeRegistration, EveryTableButRecepieGroupRegisteredWithItsVersionOnceP
     QStringList got;
     for (const UpgradeTable& t : r.tables)
         got << QStringLiteral("%1 %2 %3 %4").arg(t.fileName, t.label, t.prefix).arg(t.version);
-    EXPECT_EQ(got, (QStringList{s("FOOD.TPS Food FOO 4"), s("GROUP.TPS Group GRP 3"),
-                                s("RECEPIE.TPS Recepie REC 3"), s("RECEPIEI.TPS RecepieIng REI 3"),
-                                s("TIMESHEE.TPS TimeSheet TIM 5"), s("MEMBER.TPS Member MEM 1")}));
+    EXPECT_EQ(got, (QStringList{s("FOOD.TPS Food FOO 5"), s("GROUP.TPS Group GRP 4"),
+                                s("RECEPIE.TPS Recepie REC 4"), s("RECEPIEI.TPS RecepieIng REI 3"),
+                                s("TIMESHEE.TPS TimeSheet TIM 5"), s("MEMBER.TPS Member MEM 2")}));
     EXPECT_FALSE(isRegisteredForUpgrade(TableId::RecepieGroup));
+}
+
+namespace {
+
+// Turns a file this version wrote into one as the previous version wrote it: text keys in the program's
+// own collation, no sort-key columns, no triggers for them.
+void makePreviousVersion(const QString& file, const char* statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(nm::store::sql::registerCollation(db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+QString checked(const QString& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    else
+        out = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Upgrade, FilesOfThePreviousVersionGetSortKeysAndKeepACopy) {
+    {
+        auto st = session();
+        for (const char* name : {"zucchini", "Éclair", "Açaí berry", "banana"})
+            StoreTest::addFood(*st, s(name));
+        TableManager& rg = st->table(TableId::RecepieGroup);
+        for (const char* name : {"Ölkuchen", "apfel"}) {
+            ASSERT_TRUE(rg.primeAutoInc().ok());
+            rg.buffer().setText(fields::RecepieGroup::NAME, s(name));
+            ASSERT_TRUE(rg.insert().ok());
+        }
+    }
+    makePreviousVersion(
+        path(s("FOOD.TPS")),
+        "DROP TRIGGER FoodSortKeyInsert; DROP TRIGGER FoodSortKeyUpdate;"
+        "DROP INDEX FOO_SORTKEY_WAITING; DROP INDEX FOO_KEYNAME; DROP INDEX FOO_KEYGROUPNAME;"
+        "ALTER TABLE Food DROP COLUMN NAME_SORTKEY; ALTER TABLE Food DROP COLUMN GROUPNAME_SORTKEY;"
+        "CREATE INDEX \"FOO_KEYNAME\" ON \"Food\" (\"NAME\" COLLATE UNICODE_NOCASE) "
+        "WHERE (\"NAME\" <> '');"
+        "CREATE INDEX \"FOO_KEYGROUPNAME\" ON \"Food\" (\"GROUPNAME\" COLLATE UNICODE_NOCASE, "
+        "\"NAME\" COLLATE UNICODE_NOCASE) WHERE (\"GROUPNAME\" <> '' OR \"NAME\" <> '');"
+        "PRAGMA user_version = 4");
+    makePreviousVersion(
+        path(s("RECEPIEG.TPS")),
+        "DROP TRIGGER RecepieGroupSortKeyInsert; DROP TRIGGER RecepieGroupSortKeyUpdate;"
+        "DROP INDEX REG_SORTKEY_WAITING; DROP INDEX REG_KEYGROUPNAME;"
+        "ALTER TABLE RecepieGroup DROP COLUMN NAME_SORTKEY;"
+        "ALTER TABLE RecepieGroup DROP COLUMN DESCRIPTION_SORTKEY;"
+        "CREATE INDEX \"REG_KEYGROUPNAME\" ON \"RecepieGroup\" (\"NAME\" COLLATE UNICODE_NOCASE, "
+        "\"DESCRIPTION\" COLLATE UNICODE_NOCASE) WHERE (\"NAME\" <> '' OR \"DESCRIPTION\" <> '')");
+    // Which SQLite alone cannot check.
+    EXPECT_EQ(checked(path(s("FOOD.TPS"))), s("no such collation sequence: UNICODE_NOCASE"));
+    const QByteArray oldFood = bytes(s("FOOD.TPS"));
+    const QByteArray oldGroups = bytes(s("RECEPIEG.TPS"));
+
+    auto st = session();
+    QStringList converted;
+    st->setUpgradeProgress([&](const QString& file, double fraction) {
+        if (fraction == 1.0)
+            converted << file;
+    });
+    View foods(*st, TableId::Food, keys::Food::KEYNAME);
+    QVector<ViewRow> rows;
+    ASSERT_TRUE(foods.load(rows).ok());
+    EXPECT_EQ(names(rows), (QStringList{s("Açaí berry"), s("banana"), s("Éclair"), s("zucchini")}));
+    View groups(*st, TableId::RecepieGroup, keys::RecepieGroup::KEYGROUPNAME);
+    ASSERT_TRUE(groups.load(rows).ok());
+    EXPECT_EQ(names(rows, fields::RecepieGroup::NAME), (QStringList{s("apfel"), s("Ölkuchen")}));
+    EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
+    EXPECT_EQ(converted, (QStringList{s("FOOD.TPS"), s("RECEPIEG.TPS")}));
+    // The search index is made again with the table.
+    QSet<qint64> found;
+    ASSERT_TRUE(foods.matching({s("clair"), {{{fields::Food::NAME}, {}}}}, found).ok());
+    EXPECT_EQ(found.size(), 1);
+
+    // Each file as it was is kept beside it.
+    for (const auto& [file, old] :
+         {std::pair{s("FOOD.TPS"), oldFood}, std::pair{s("RECEPIEG.TPS"), oldGroups}}) {
+        SCOPED_TRACE(file.toStdString());
+        const QStringList copies = QDir(dir()).entryList({file + s(".before-upgrade-*.bak")});
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(bytes(copies.at(0)), old);
+    }
+    st.reset();
+    EXPECT_EQ(checked(path(s("FOOD.TPS"))), s("ok"));
+    EXPECT_EQ(checked(path(s("RECEPIEG.TPS"))), s("ok"));
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
+    sqlite3_stmt* v = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &v, nullptr);
+    ASSERT_EQ(sqlite3_step(v), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(v, 0), 5);
+    sqlite3_finalize(v);
+    sqlite3_close(db);
+
+    // Converted once.
+    auto again = session();
+    bool called = false;
+    again->setUpgradeProgress([&](const QString&, double) { called = true; });
+    ASSERT_TRUE(again->openTable(TableId::Food));
+    EXPECT_FALSE(called);
 }

@@ -42,6 +42,28 @@ TEST(Locator, KeysMoveTheHighlightAsTheirKindSays) {
     }
 }
 
+TEST(Locator, AccentedLettersCountAsTheirBaseLetter) {
+    // In the order the text keys sort them.
+    const QStringList names{QString::fromUtf8("Açaí berry"), QStringLiteral("apple"),
+                            QString::fromUtf8("Éclair"),     QStringLiteral("Edamame"),
+                            QString::fromUtf8("Œufs"),       QString::fromUtf8("豆腐")};
+    struct StepCase {
+        const char* key;
+        int row;
+    };
+    for (const StepCase& c :
+         QList<StepCase>{{"e", 2}, {"É", 2}, {"a", 0}, {"Á", 0}, {"o", 4}, {"豆", 5}, {"x", -1}}) {
+        SCOPED_TRACE(c.key);
+        Locator step(LocatorKind::Step);
+        ASSERT_TRUE(step.key(QString::fromUtf8(c.key).at(0)));
+        EXPECT_EQ(step.locate(names), c.row);
+    }
+    Locator incremental;
+    for (QChar k : QString::fromUtf8("eD"))
+        incremental.key(k);
+    EXPECT_EQ(incremental.locate(names), 3);
+}
+
 TEST(Locator, SearchTextHoldsAtMost39Characters) {
     Locator locator;
     for (int i = 0; i < 45; ++i)
