@@ -1,6 +1,7 @@
 // Food list speed on 100 000 generated foods in 20 groups, with notes:
 //  (a) the list's refresh (its filtered view read, the row formatting of every row and the model reset),
-//      against the bare read of the list's own view (same join, order and filter) while the list is open,
+//      against the bare read of what the list reads of its own view (same order and filter, the list's
+//      fields stepped through and nothing kept) while the list is open,
 //      and, for comparison, against the same read with no list open and against the read without the join;
 //  (b) a click on a filter box until the list has been read again and painted, with all 100 000 foods
 //      listed (the window's opening state, where the filter lets every food through);
@@ -10,6 +11,7 @@
 
 #include "benchsize.h"
 #include "foods/browsefood.h"
+#include "foods/foodlistrows.h"
 #include "platform/messages.h"
 #include "platform/session.h"
 #include "platform/updateform.h"
@@ -155,6 +157,21 @@ template <class W> W* child(QWidget& w, const char* name) {
     return w.findChild<W*>(QLatin1String(name));
 }
 
+// What the list reads of its view, and nothing else: every row of the list's fields stepped through,
+// each value taken as the list takes it.
+qsizetype bareScan(store::View& view) {
+    qsizetype count = 0;
+    const QList<store::Field>& fields = foods::FoodListRows::fields();
+    const store::Result r = view.scan(fields, [&](const store::ViewCursor& c) {
+        qint64 sum = c.rowId();
+        for (int i = 0; i < fields.size(); ++i)
+            sum += fields.at(i).def().isText() ? c.text(i).size() : c.integer(i);
+        benchmark::DoNotOptimize(sum);
+        ++count;
+    });
+    return r.ok() ? count : -1;
+}
+
 // Ticks Benefit, Neutral and O after "Clear filter": the filter of the bare read.
 void tickBenefitNeutralO(foods::BrowseFood& w) {
     child<QPushButton>(w, "BUTTONCLEARFILTER")->click();
@@ -171,13 +188,11 @@ void BareViewRead(benchmark::State& state, bool filtered) {
     store::View& view = w->list().storeView();
     qsizetype count = 0;
     for (auto _ : state) {
-        QVector<store::ViewRow> rows;
-        if (!view.load(rows).ok()) {
+        count = bareScan(view);
+        if (count < 0) {
             state.SkipWithError("the view could not be read");
             break;
         }
-        count = rows.size();
-        benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = static_cast<double>(count);
 }
@@ -309,13 +324,11 @@ void BareRead(benchmark::State& state) {
     store::View& view = w->list().storeView();
     qsizetype count = 0;
     for (auto _ : state) {
-        QVector<store::ViewRow> rows;
-        if (!view.load(rows).ok()) {
+        count = bareScan(view);
+        if (count < 0) {
             state.SkipWithError("the view could not be read");
             break;
         }
-        count = rows.size();
-        benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = static_cast<double>(count);
 }
@@ -428,8 +441,8 @@ int main(int argc, char** argv) {
     dataDir();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    ratio(reporter, "ListRefresh/Filtered", "BareViewRead/Filtered", " (goal: at most 1.30)");
-    ratio(reporter, "ListRefresh/All", "BareViewRead/All", " (goal: at most 1.30)");
+    ratio(reporter, "ListRefresh/Filtered", "BareViewRead/Filtered", " (goal: at most 1.15)");
+    ratio(reporter, "ListRefresh/All", "BareViewRead/All", " (goal: at most 1.15)");
     for (const char* n : {"1000", "100000", "1000000"})
         ratio(reporter, std::string("Refresh/") + n, std::string("BareRead/") + n, " (goal: at most 1.15)");
     ratio(reporter, "ListRefresh/Filtered", "BareViewReadNoJoin", "");
