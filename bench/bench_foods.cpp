@@ -280,7 +280,9 @@ double residentBytes() {
 }
 
 double heapInUse() {
-    return static_cast<double>(mallinfo2().uordblks);
+    // Blocks in use on the heap and the large ones mapped on their own.
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 // Opening the list: the window built, the filter built, every food read and formatted, shown.

@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kRatingOfCode[kRatingCodes] = {0, rating::Avoid, rating::Neutral, rating::Benefit};
 
+// Up to this many distinct group names are looked for one by one.
+constexpr qsizetype kFewGroupNames = 32;
+
 // Places in fields().
 enum Read { ReadId, ReadGroupId, ReadName, ReadGroupName, ReadA, ReadB, ReadAB, ReadO };
 
@@ -129,8 +132,7 @@ store::Result FoodListRows::load(store::View& view) {
         return r;
     rows->rows.reserve(m_rows->rows.size());
     rows->text.reserve(m_rows->text.size());
-    QHash<QString, quint32> groupNames;
-    QString lastGroupName;
+    QHash<QString, qsizetype> groupNames;
     quint32 lastGroupNameAt = 0;
     r = view.scan(fields(), [&](const store::ViewCursor& c) {
         FoodRow row;
@@ -143,16 +145,23 @@ store::Result FoodListRows::load(store::View& view) {
         row.nameLength = quint16(std::min<qsizetype>(name.size(), 0xFFFF));
         const char16_t* from = reinterpret_cast<const char16_t*>(name.utf16());
         rows->text.insert(rows->text.end(), from, from + row.nameLength);
-        // In group order the same name comes many times in a row.
+        // Foods share a few group names: a name seen already is found without making a text of it.
         const QStringView groupName = c.text(ReadGroupName);
-        if (rows->groupNames.isEmpty() || groupName != lastGroupName) {
-            lastGroupName = groupName.toString();
-            auto found = groupNames.constFind(lastGroupName);
-            if (found == groupNames.cend()) {
-                found = groupNames.insert(lastGroupName, quint32(rows->groupNames.size()));
-                rows->groupNames.append(lastGroupName);
+        if (rows->groupNames.isEmpty() || groupName != rows->groupNames.at(lastGroupNameAt)) {
+            qsizetype found = -1;
+            if (rows->groupNames.size() <= kFewGroupNames) {
+                for (qsizetype i = 0; i < rows->groupNames.size() && found < 0; ++i)
+                    if (rows->groupNames.at(i) == groupName)
+                        found = i;
+            } else {
+                found = groupNames.value(groupName.toString(), -1);
             }
-            lastGroupNameAt = *found;
+            if (found < 0) {
+                found = rows->groupNames.size();
+                rows->groupNames.append(groupName.toString());
+                groupNames.insert(rows->groupNames.back(), found);
+            }
+            lastGroupNameAt = quint32(found);
         }
         row.groupName = lastGroupNameAt;
         for (int i = 0; i < 4; ++i) {
@@ -164,8 +173,11 @@ store::Result FoodListRows::load(store::View& view) {
     });
     if (!r.ok())
         return r;
-    rows->rows.squeeze();
-    rows->text.shrink_to_fit();
+    // A list read again is about as long as before; only a much shorter one gives its room back.
+    if (rows->rows.capacity() > rows->rows.size() + rows->rows.size() / 4)
+        rows->rows.squeeze();
+    if (rows->text.capacity() > rows->text.size() + rows->text.size() / 4)
+        rows->text.shrink_to_fit();
     m_rows = std::move(rows);
     return r;
 }
