@@ -11,9 +11,9 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <QIcon>
 #include <QVector>
+#include <vector>
 
 namespace nm::foods {
 
