@@ -1,12 +1,17 @@
 // Food list speed on 100 000 generated foods in 20 groups, with notes:
 //  (a) the list's refresh (its filtered view read, the row formatting of every row and the model reset),
-//      against the bare read of the list's own view (same join, order and filter) while the list is open,
+//      against the bare read of what the list reads of its own view (same order and filter, the list's
+//      fields stepped through and nothing kept) while the list is open,
 //      and, for comparison, against the same read with no list open and against the read without the join;
 //  (b) a click on a filter box until the list has been read again and painted, with all 100 000 foods
-//      listed (the window's opening state, where the filter lets every food through).
+//      listed (the window's opening state, where the filter lets every food through);
+//  (c) at 1 000, 100 000 and (with NUTRIMAP_BENCH_MILLION=1) 1 000 000 foods: opening the list, a filter
+//      click until shown (goal at 100 000: under 200 ms; at 1 000 000: under 2 s), a locator key, and the
+//      heap bytes the open list holds per row (goal: at most 300) and the memory given back once it closes.
 
 #include "benchsize.h"
 #include "foods/browsefood.h"
+#include "foods/foodlistrows.h"
 #include "platform/messages.h"
 #include "platform/session.h"
 #include "platform/updateform.h"
@@ -19,12 +24,17 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,13 +95,14 @@ QString foodName(quint32 n) {
     return s + QLatin1Char(' ') + QString::number(n);
 }
 
-// The generated files, made once per run.
-QTemporaryDir& dataDir() {
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (made)
-        return dir;
-    made = true;
+// The generated files, made once per run and size.
+QTemporaryDir& dataDir(int foods = kFoods) {
+    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
+    std::unique_ptr<QTemporaryDir>& slot = dirs[foods];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<QTemporaryDir>();
+    QTemporaryDir& dir = *slot;
     store::DataStore st(messages(), dir.path());
     store::TableManager& groups = st.table(TableId::Group);
     store::TableManager& food = st.table(TableId::Food);
@@ -104,7 +115,7 @@ QTemporaryDir& dataDir() {
         groups.buffer().setText(store::fields::Group::TYPE, QStringLiteral("Group %1").arg(g));
         must(groups.insert(), "insert");
     }
-    for (int i = 0; i < kFoods; ++i) {
+    for (int i = 0; i < foods; ++i) {
         const auto u = static_cast<quint32>(i) * 2654435761u;
         store::Record& r = food.buffer();
         r.clear();
@@ -134,9 +145,9 @@ platform::Services& services() {
     return s;
 }
 
-std::unique_ptr<foods::BrowseFood> openList() {
+std::unique_ptr<foods::BrowseFood> openList(int foods = kFoods) {
     auto w = std::make_unique<foods::BrowseFood>(
-        services(), std::make_unique<platform::Session>(messages(), dataDir().path()));
+        services(), std::make_unique<platform::Session>(messages(), dataDir(foods).path()));
     w->show();
     QApplication::processEvents();
     return w;
@@ -144,6 +155,21 @@ std::unique_ptr<foods::BrowseFood> openList() {
 
 template <class W> W* child(QWidget& w, const char* name) {
     return w.findChild<W*>(QLatin1String(name));
+}
+
+// What the list reads of its view, and nothing else: every row of the list's fields stepped through,
+// each value taken as the list takes it.
+qsizetype bareScan(store::View& view) {
+    qsizetype count = 0;
+    const QList<store::Field>& fields = foods::FoodListRows::fields();
+    const store::Result r = view.scan(fields, [&](const store::ViewCursor& c) {
+        qint64 sum = c.rowId();
+        for (int i = 0; i < fields.size(); ++i)
+            sum += fields.at(i).def().isText() ? c.text(i).size() : c.integer(i);
+        benchmark::DoNotOptimize(sum);
+        ++count;
+    });
+    return r.ok() ? count : -1;
 }
 
 // Ticks Benefit, Neutral and O after "Clear filter": the filter of the bare read.
@@ -162,13 +188,11 @@ void BareViewRead(benchmark::State& state, bool filtered) {
     store::View& view = w->list().storeView();
     qsizetype count = 0;
     for (auto _ : state) {
-        QVector<store::ViewRow> rows;
-        if (!view.load(rows).ok()) {
+        count = bareScan(view);
+        if (count < 0) {
             state.SkipWithError("the view could not be read");
             break;
         }
-        count = rows.size();
-        benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = static_cast<double>(count);
 }
@@ -236,6 +260,137 @@ void FilterClickToShown(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(w->list().rowCount());
 }
 
+// --- at several sizes ---------------------------------------------------------------------------------
+
+bool millionRun() {
+    const char* value = std::getenv("NUTRIMAP_BENCH_MILLION");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+int sizeArg(const benchmark::State& state) {
+    return nm::bench::tinyRun() ? 200 : static_cast<int>(state.range(0));
+}
+
+// Resident set size in bytes, from /proc.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0;
+}
+
+double heapInUse() {
+    // Blocks in use on the heap and the large ones mapped on their own.
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// Opening the list: the window built, the filter built, every food read and formatted, shown.
+void ListOpen(benchmark::State& state) {
+    const int foods = sizeArg(state);
+    dataDir(foods);
+    int rows = 0;
+    for (auto _ : state) {
+        auto w = openList(foods);
+        rows = w->list().rowCount();
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+void FilterClick(benchmark::State& state) {
+    const int foods = sizeArg(state);
+    auto w = openList(foods);
+    auto* orBox = child<QCheckBox>(*w, "LOC:OR");
+    QTableView* view = child<QTableView>(*w, "LIST");
+    for (auto _ : state) {
+        orBox->click();
+        view->viewport()->repaint();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = static_cast<double>(w->list().rowCount());
+}
+
+// The refresh with every food listed, and the bare read of what the list reads, at each size.
+void Refresh(benchmark::State& state) {
+    auto w = openList(sizeArg(state));
+    for (auto _ : state)
+        w->list().refresh();
+    state.counters["rows"] = static_cast<double>(w->list().rowCount());
+}
+
+void BareRead(benchmark::State& state) {
+    auto w = openList(sizeArg(state));
+    store::View& view = w->list().storeView();
+    qsizetype count = 0;
+    for (auto _ : state) {
+        count = bareScan(view);
+        if (count < 0) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+
+// One key typed on the list after a first one ("m", then "e" and Backspace in turn): the locator finds
+// the first food at or after the search text.
+void LocatorKey(benchmark::State& state) {
+    const int foods = sizeArg(state);
+    auto w = openList(foods);
+    QTableView* view = child<QTableView>(*w, "LIST");
+    view->setFocus();
+    auto type = [view](Qt::Key key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(view, &press);
+    };
+    type(Qt::Key_M, QStringLiteral("m"));
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed)
+            type(Qt::Key_Backspace, QString());
+        else
+            type(Qt::Key_E, QStringLiteral("e"));
+        typed = !typed;
+    }
+    state.counters["rows"] = static_cast<double>(w->list().rowCount());
+}
+
+// Heap and resident bytes the open list holds per listed food (counted, not timed), and what closing it
+// gives back: the resident set after closing less the one before opening.
+void MemoryPerRow(benchmark::State& state) {
+    const int foods = sizeArg(state);
+    dataDir(foods);
+    double heapPerRow = 0, rssPerRow = 0, keptMb = 0, rows = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double heap0 = heapInUse();
+        const double rss0 = residentBytes();
+        auto w = openList(foods);
+        rows = w->list().rowCount();
+        const double heap1 = heapInUse();
+        const double rss1 = residentBytes();
+        w.reset();
+        QApplication::processEvents();
+        const double rss2 = residentBytes();
+        heapPerRow = rows > 0 ? (heap1 - heap0) / rows : 0;
+        rssPerRow = rows > 0 ? (rss1 - rss0) / rows : 0;
+        keptMb = (rss2 - rss0) / (1024.0 * 1024.0);
+    }
+    state.counters["rows"] = rows;
+    state.counters["heap_bytes_per_row"] = heapPerRow;
+    state.counters["rss_bytes_per_row"] = rssPerRow;
+    state.counters["rss_MB_kept_after_close"] = keptMb;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(100000);
+    if (millionRun())
+        b->Arg(1000000);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -272,6 +427,12 @@ BENCHMARK_CAPTURE(BareViewRead, All, false)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareViewReadAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListRefresh, All, false)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterClickToShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListOpen)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FilterClick)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareRead)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Refresh)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(LocatorKey)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemoryPerRow)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     // The windows need an application object; no display is needed.
@@ -282,8 +443,10 @@ int main(int argc, char** argv) {
     dataDir();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    ratio(reporter, "ListRefresh/Filtered", "BareViewRead/Filtered", " (goal: at most 1.30)");
-    ratio(reporter, "ListRefresh/All", "BareViewRead/All", " (goal: at most 1.30)");
+    ratio(reporter, "ListRefresh/Filtered", "BareViewRead/Filtered", " (goal: at most 1.15)");
+    ratio(reporter, "ListRefresh/All", "BareViewRead/All", " (goal: at most 1.15)");
+    for (const char* n : {"1000", "100000", "1000000"})
+        ratio(reporter, std::string("Refresh/") + n, std::string("BareRead/") + n, " (goal: at most 1.15)");
     ratio(reporter, "ListRefresh/Filtered", "BareViewReadNoJoin", "");
     ratio(reporter, "ListRefresh/All", "BareViewReadAlone", "");
     benchmark::Shutdown();

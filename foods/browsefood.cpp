@@ -1,6 +1,7 @@
 #include "browsefood.h"
 
 #include "foodexport.h"
+#include "foodlistrows.h"
 #include "foodrows.h"
 #include "foodview.h"
 #include "mntfood.h"
@@ -40,10 +41,6 @@ using platform::VSize;
 namespace fields = store::fields;
 
 namespace {
-
-// Row fields: name, then tick and description per blood type A, B, AB, O, then the group.
-constexpr int kTickColumn[4] = {1, 3, 5, 7};
-constexpr int kDescColumn[4] = {2, 4, 6, 8};
 
 const QString kOrStatus =
     QStringLiteral("Do not select OR if you only want to see foods that have selected effect in both lists");
@@ -197,7 +194,8 @@ void BrowseFood::setUpListControl() {
     for (FoodOrder order : {FoodOrder::ByName, FoodOrder::ByGroup, FoodOrder::Other})
         l.addSortOrder(
             {foodOrderKey(order), foodOrderSearchField(order), platform::LocatorKind::Incremental});
-    l.setRowFormatter([this](const store::ViewRow& row, QVector<ListCell>& cells) { formatRow(row, cells); });
+    l.setRowStore(std::make_unique<FoodListRows>(
+        session().store(), [this] { return tickedMask(); }, m_icons));
     l.setLocatorDisplay(m_search);
     l.setHighlightColours(colourFromValue(kBlack), colourFromValue(kSilver));
     l.setRowHeightDu(9);
@@ -298,43 +296,6 @@ void BrowseFood::tabChanged(int index) {
     list().setSortOrder(int(foodOrderForTab(index)) - 1);
 }
 
-void BrowseFood::formatRow(const store::ViewRow& row, QVector<ListCell>& cells) const {
-    const std::array<int, 4> ratings = foodRatings(row.primary);
-    const int mask = tickedMask();
-    if (mask != m_cellsMask) {
-        // A cell depends only on its blood type, the rating and the ticked boxes: work the few
-        // combinations out once per set of ticked boxes rather than once per cell.
-        for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
-            for (int rating = 0; rating < kCachedRatings; ++rating)
-                m_cells[i][std::size_t(rating)] = ratingCells(kColumnBloodTypes[i], rating, mask);
-        }
-        m_cellsMask = mask;
-    }
-    for (std::size_t i = 0; i < kColumnBloodTypes.size(); ++i) {
-        const int rating = ratings[i];
-        const auto& c = rating >= 0 && rating < kCachedRatings
-                            ? m_cells[i][std::size_t(rating)]
-                            : ratingCells(kColumnBloodTypes[i], rating, mask);
-        cells[kTickColumn[i]] = c.first;
-        cells[kDescColumn[i]] = c.second;
-    }
-}
-
-std::pair<ListCell, ListCell> BrowseFood::ratingCells(BloodType type, int rating, int mask) const {
-    const RatingCells c = formatRating(type, rating, mask);
-    ListCell tick;
-    tick.text = c.tick;
-    ListCell desc;
-    desc.text = c.desc;
-    desc.foreground = colourFromValue(c.descColours.normalFg);
-    desc.background = colourFromValue(c.descColours.normalBg);
-    desc.selectedForeground = colourFromValue(c.descColours.selectedFg);
-    desc.selectedBackground = colourFromValue(c.descColours.selectedBg);
-    desc.icon = m_icons[std::size_t(c.icon)];
-    desc.tip = c.tip;
-    return {tick, desc};
-}
-
 void BrowseFood::showNotes(int row) {
     // The box shows the highlighted food's notes; what is typed into it is never stored.
     if (row < 0) {
@@ -343,7 +304,7 @@ void BrowseFood::showNotes(int row) {
     }
     // A food without a group leaves no group in the buffer, so the form does not pick up the group of
     // the row highlighted before.
-    if (!list().model().row(row).record.joined)
+    if (!list().model().joinedAt(row))
         session().store().buffer(store::TableId::Group).clear();
     m_notes->setPlainText(
         notesForDisplay(session().store().buffer(store::TableId::Food).text(fields::Food::NOTES)));

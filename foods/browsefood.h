@@ -61,8 +61,6 @@ private:
     void buildControls();
     void setUpListControl();
     void setUpResizing();
-    void formatRow(const store::ViewRow& row, QVector<platform::ListCell>& cells) const;
-    std::pair<platform::ListCell, platform::ListCell> ratingCells(BloodType type, int rating, int mask) const;
     void tabChanged(int index);
     void showNotes(int row);
     int tickedMask() const;
@@ -89,12 +87,7 @@ private:
     QPushButton* m_export = nullptr;
 
     std::array<QIcon, 4> m_icons; // by icon number; 0 stays null
-    // Tick and description cells by blood type and rating code, for the ticked boxes m_cellsMask.
-    static constexpr int kCachedRatings = 8;
-    mutable int m_cellsMask = -1;
-    mutable std::array<std::array<std::pair<platform::ListCell, platform::ListCell>, kCachedRatings>, 4>
-        m_cells;
-    QString m_filterDescription; // the boxes' part of the description
+    QString m_filterDescription;  // the boxes' part of the description
     QString m_description;
     bool m_cleared = false; // "Clear filter" was the last change of the filter
     QString m_expression;

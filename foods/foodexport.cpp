@@ -1,6 +1,7 @@
 #include "foodexport.h"
 
 #include "browsefood.h"
+#include "foodlistrows.h"
 
 #include "platform/export/exportsettings.h"
 #include "platform/listmodel.h"
@@ -22,9 +23,6 @@ using platform::ExportOptions;
 using platform::ExportResult;
 
 namespace {
-
-constexpr store::Field kName = store::fields::Food::NAME;
-constexpr store::Field kGroup = store::fields::Group::TYPE;
 
 // The settings adapter lives as long as the job that uses it, whatever goes first when the window closes.
 class JobSettings : public QObject {
@@ -77,25 +75,11 @@ QVector<ExportColumn> foodExportColumns(const platform::ListModel& model) {
     return out;
 }
 
-QVector<QStringList> foodExportRows(const platform::ListModel& model) {
-    const QVector<platform::ListColumn>& columns = model.columns();
-    QVector<QStringList> out;
-    out.reserve(model.rowCount());
-    for (int r = 0; r < model.rowCount(); ++r) {
-        const platform::ListRow& row = model.row(r);
-        QStringList cells;
-        cells.reserve(columns.size());
-        for (int c = 0; c < columns.size(); ++c) {
-            // The name and the group as stored: a document has room for what the list cuts.
-            const std::optional<store::Field> field = columns.at(c).field;
-            if (field == kName || field == kGroup)
-                cells << platform::rowFieldText(row.record, *field);
-            else
-                cells << (c < row.cells.size() ? row.cells.at(c).text : QString());
-        }
-        out.append(std::move(cells));
-    }
-    return out;
+std::unique_ptr<platform::RowSource> foodExportRows(const platform::ListModel& model) {
+    const auto* rows = dynamic_cast<const FoodListRows*>(model.rowStore());
+    if (!rows)
+        return std::make_unique<platform::VectorRowSource>(QVector<QStringList>());
+    return std::make_unique<FoodRowSource>(rows->rows(), model.shownPlaces(), model.narrowed());
 }
 
 FoodExport::FoodExport(BrowseFood& window) : QObject(&window), m_window(window) {
@@ -158,7 +142,7 @@ void FoodExport::run(ExportKind kind) {
     platform::ListControl& list = m_window.list();
     job->setOptions(foodExportOptions());
     // The rows as the list holds them now; a later reload of the list does not change this export.
-    job->setRows(std::make_unique<platform::VectorRowSource>(foodExportRows(list.model())));
+    job->setRows(foodExportRows(list.model()));
     job->setName(BrowseFood::procedure());
     for (const ExportColumn& column : foodExportColumns(list.model()))
         job->addColumn(column);

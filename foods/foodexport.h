@@ -6,6 +6,7 @@
 #include "platform/export/exportjob.h"
 #include "platform/export/exporttypes.h"
 
+#include <memory>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -43,8 +44,9 @@ const QVector<ExportChoice>& foodExportChoices();
 QVector<platform::ExportColumn> foodExportColumns(const platform::ListModel& model);
 
 // The rows the list holds, top to bottom: the food's name as stored (the list cuts it for display),
-// the tick and rating-word texts of the row formatting, the group's name.
-QVector<QStringList> foodExportRows(const platform::ListModel& model);
+// the tick and rating-word texts of the row formatting, the group's name. Read from the list's rows as
+// the job asks for them, without a copy; a later reload of the list does not change them.
+std::unique_ptr<platform::RowSource> foodExportRows(const platform::ListModel& model);
 
 // One per food list window, made at its first export; lives as long as the window.
 class FoodExport : public QObject {

@@ -91,11 +91,62 @@ void ListModel::setRows(const QVector<store::ViewRow>& rows) {
     endResetModel();
 }
 
+void ListModel::setRowStore(std::unique_ptr<ListRowStore> store) {
+    beginResetModel();
+    m_store = std::move(store);
+    m_rows.clear();
+    m_spare.clear();
+    m_shown.clear();
+    m_narrowed = false;
+    endResetModel();
+}
+
+store::Result ListModel::load(store::View& view) {
+    if (!m_store)
+        return store::Result::failure(store::ErrorCode::Other, QStringLiteral("the list keeps no row store"));
+    beginResetModel();
+    m_shown.clear();
+    m_narrowed = false;
+    store::Result r = m_store->load(view);
+    endResetModel();
+    return r;
+}
+
+qint64 ListModel::rowIdAt(int index) const {
+    return m_store ? m_store->rowId(place(index)) : row(index).record.primary.rowId();
+}
+
+qint64 ListModel::identityAt(int index) const {
+    if (m_store)
+        return m_store->identity(place(index));
+    const store::Record& record = row(index).record.primary;
+    const store::KeyDef* key = record.def().autoNumberKey();
+    if (key && key->components.size() == 1)
+        return record.integer(key->components.first());
+    return record.rowId();
+}
+
+QString ListModel::fieldTextAt(int index, store::Field field) const {
+    return m_store ? m_store->fieldText(place(index), field) : rowFieldText(row(index).record, field);
+}
+
+const store::Record* ListModel::joinedAt(int index) const {
+    if (m_store)
+        return m_store->joined(place(index));
+    const std::optional<store::Record>& joined = row(index).record.joined;
+    return joined ? &*joined : nullptr;
+}
+
+store::Record ListModel::recordAt(int index) const {
+    return m_store ? m_store->record(place(index)) : row(index).record.primary;
+}
+
 void ListModel::showOnly(const QSet<qint64>& rowIds) {
     beginResetModel();
     m_shown.clear();
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (rowIds.contains(m_rows.at(i).record.primary.rowId()))
+    const int count = loadedCount();
+    for (int i = 0; i < count; ++i) {
+        if (rowIds.contains(m_store ? m_store->rowId(i) : m_rows.at(i).record.primary.rowId()))
             m_shown.append(i);
     }
     m_narrowed = true;
@@ -110,7 +161,7 @@ void ListModel::showAll() {
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_narrowed ? m_shown.size() : m_rows.size());
+    return parent.isValid() ? 0 : int(m_narrowed ? m_shown.size() : loadedCount());
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const {
@@ -121,6 +172,29 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns.size())
         return {};
     const ListColumn& col = m_columns.at(index.column());
+    if (m_store) {
+        switch (role) {
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(col.align);
+        case IndentRole:
+            return index.column() < m_indentPx.size() ? m_indentPx.at(index.column()) : 0;
+        case Qt::ForegroundRole: {
+            const QVariant own = m_store->data(place(index.row()), index.column(), role);
+            if (own.isValid())
+                return own;
+            return col.foreground.isValid() ? QVariant(col.foreground) : QVariant();
+        }
+        case Qt::ToolTipRole: {
+            const QVariant own = m_store->data(place(index.row()), index.column(), role);
+            if (own.isValid() || !m_tips)
+                return own;
+            const QString tip = m_tips(index.row(), index.column());
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
+        default:
+            return m_store->data(place(index.row()), index.column(), role);
+        }
+    }
     const QVector<ListCell>& cells = row(index.row()).cells;
     if (index.column() >= cells.size())
         return {};

@@ -6,6 +6,7 @@
 #include "store/view.h"
 
 #include <functional>
+#include <memory>
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QIcon>
@@ -70,6 +71,28 @@ QString rowFieldText(const store::ViewRow& row, store::Field field);
 void reportReadFailure(store::DataStore& store, const store::Result& result,
                        const QList<store::TableId>& tables);
 
+// Rows a list keeps in a form of its own instead of a record and a cell per column each: for lists that
+// can hold a great many rows. The store reads the rows whole at every load and keeps what the list needs;
+// a cell's text, colours and icon are asked for when the cell is drawn.
+class ListRowStore {
+public:
+    virtual ~ListRowStore() = default;
+    // Reads every row of the view afresh (formatting each once); on a failure the rows stay as they were.
+    virtual store::Result load(store::View& view) = 0;
+    virtual int count() const = 0;
+    virtual qint64 rowId(int row) const = 0;    // of the row's primary record
+    virtual qint64 identity(int row) const = 0; // the primary record's auto-number, else its row id
+    // The text of a field of the row's primary record, for the locator.
+    virtual QString fieldText(int row, store::Field field) const = 0;
+    // The joined record of the row; nullptr when there is none.
+    virtual const store::Record* joined(int row) const = 0;
+    // What the row holds of its primary record, for when the record cannot be read again.
+    virtual store::Record record(int row) const = 0;
+    // Display, tool tip, colours (foreground, background and the two selected ones), decoration and
+    // font of a cell; an invalid value leaves the column's or the list's.
+    virtual QVariant data(int row, int column, int role) const = 0;
+};
+
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -89,13 +112,27 @@ public:
 
     // Replaces every row in one reset, formatting each in list order; all of them are shown.
     void setRows(const QVector<store::ViewRow>& rows);
+    // Keeps the rows in `store` from now on (see ListRowStore); row() is then not to be used.
+    void setRowStore(std::unique_ptr<ListRowStore> store);
+    ListRowStore* rowStore() const { return m_store.get(); }
+    // Reads the rows into the row store, in one reset; all of them are shown.
+    store::Result load(store::View& view);
     // Shows only the loaded rows whose record is among `rowIds`, in their order, or again all of them;
     // the rows stay loaded and formatted, so narrowing reads and formats nothing.
     void showOnly(const QSet<qint64>& rowIds);
     void showAll();
     bool narrowed() const { return m_narrowed; }
+    // While narrowed: the places among the loaded rows of the rows shown, in order.
+    const QVector<int>& shownPlaces() const { return m_shown; }
     // The rows shown, by their place in the list.
-    const ListRow& row(int index) const { return m_rows.at(m_narrowed ? m_shown.at(index) : index); }
+    const ListRow& row(int index) const { return m_rows.at(place(index)); }
+
+    // What the list needs of a row shown, whichever way the rows are kept.
+    qint64 rowIdAt(int index) const;
+    qint64 identityAt(int index) const;
+    QString fieldTextAt(int index, store::Field field) const;
+    const store::Record* joinedAt(int index) const;
+    store::Record recordAt(int index) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -104,8 +141,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    int place(int index) const { return m_narrowed ? m_shown.at(index) : index; }
+    int loadedCount() const { return m_store ? m_store->count() : int(m_rows.size()); }
+
     QVector<ListColumn> m_columns;
-    QVector<ListRow> m_rows; // every row loaded
+    std::unique_ptr<ListRowStore> m_store;
+    QVector<ListRow> m_rows; // every row loaded, unless a row store keeps them
     QVector<int> m_shown;    // while narrowed: the places in m_rows of the rows shown
     bool m_narrowed = false;
     QVector<ListRow> m_spare; // storage of rows a shorter load left over, for the next longer one

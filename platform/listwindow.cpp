@@ -117,7 +117,7 @@ void ListControl::search(const store::Search& search, Highlight how) {
     // The program's own paths: never refused.
     (void)setSearch(search);
     const int position = currentRow();
-    const qint64 identity = position >= 0 ? identityOf(m_model->row(position).record.primary) : -1;
+    const qint64 identity = position >= 0 ? m_model->identityAt(position) : -1;
     if (unchangedSinceLoad())
         narrow();
     else
@@ -133,6 +133,7 @@ bool ListControl::unchangedSinceLoad() {
 
 void ListControl::narrow() {
     m_loading = true;
+    m_locatorOrdered.reset();
     if (!m_search.active()) {
         if (m_model->narrowed())
             m_model->showAll();
@@ -237,8 +238,9 @@ qint64 ListControl::identityOf(const Record& record) const {
 int ListControl::findRow(qint64 identity) const {
     if (identity <= 0)
         return -1;
-    for (int i = 0; i < m_model->rowCount(); ++i) {
-        if (identityOf(m_model->row(i).record.primary) == identity)
+    const int count = m_model->rowCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_model->identityAt(i) == identity)
             return i;
     }
     return -1;
@@ -248,7 +250,11 @@ void ListControl::load() {
     QVector<store::ViewRow> rows;
     // Marked before reading: a change stored in between shows at the next search as a change.
     m_marksKnown = m_storeView->changeMarks(m_search, m_loadedMarks).ok();
-    const store::Result r = m_storeView->load(rows);
+    m_locatorOrdered.reset();
+    const bool own = m_model->rowStore() != nullptr;
+    m_loading = own;
+    const store::Result r = own ? m_model->load(*m_storeView) : m_storeView->load(rows);
+    m_loading = false;
     m_lastRow = -1;
     if (!r.ok()) {
         // The rows as last read stay in the list, and the user is told they could not be read again.
@@ -260,11 +266,13 @@ void ListControl::load() {
         reportReadFailure(m_session.store(), r, tables);
         return;
     }
-    m_loading = true;
-    if (m_keep)
-        rows.removeIf([this](const store::ViewRow& row) { return !m_keep(row); });
-    m_model->setRows(rows);
-    m_loading = false;
+    if (!own) {
+        m_loading = true;
+        if (m_keep)
+            rows.removeIf([this](const store::ViewRow& row) { return !m_keep(row); });
+        m_model->setRows(rows);
+        m_loading = false;
+    }
     if (m_search.active())
         narrow();
     emit rowsLoaded();
@@ -274,7 +282,7 @@ void ListControl::refresh(Highlight how) {
     const int position = currentRow();
     qint64 identity = -1;
     if ((how == Highlight::KeepRecord || how == Highlight::KeepRecordElseFirst) && position >= 0)
-        identity = identityOf(m_model->row(position).record.primary);
+        identity = m_model->identityAt(position);
     else if (how == Highlight::BufferRecord)
         identity = identityOf(m_session.store().buffer(m_table));
     load();
@@ -304,6 +312,7 @@ void ListControl::setSortOrder(int index) {
         return;
     m_order = index;
     m_storeView->setKey(m_orders.at(index).key);
+    m_locatorOrdered.reset();
     refresh(Highlight::KeepRecord);
     if (m_locatorDisplay)
         m_locatorDisplay->setText(searchText());
@@ -323,22 +332,21 @@ void ListControl::loadBuffer(int row) {
     m_lastRow = row;
     if (row < 0 || row >= rowCount())
         return;
-    const store::ViewRow& viewRow = m_model->row(row).record;
     store::TableManager& table = m_session.store().table(m_table);
     // Read the record afresh, so a later update compares against what is stored now.
-    bool fetched = viewRow.primary.rowId() != 0 && table.fetchRow(viewRow.primary.rowId()).ok();
+    const qint64 rowId = m_model->rowIdAt(row);
+    bool fetched = rowId != 0 && table.fetchRow(rowId).ok();
     if (!fetched) {
-        const store::KeyDef* key = viewRow.primary.def().autoNumberKey();
+        const store::KeyDef* key = table.buffer().def().autoNumberKey();
         if (key && key->components.size() == 1)
-            fetched =
-                table.fetch(key->handle, {QVariant(viewRow.primary.integer(key->components.first()))}).ok();
+            fetched = table.fetch(key->handle, {QVariant(m_model->identityAt(row))}).ok();
     }
     if (!fetched)
-        table.buffer() = viewRow.primary;
+        table.buffer() = m_model->recordAt(row);
     // A row without a joined record must not leave the previous row's joined record in the buffer.
     if (m_join) {
-        if (viewRow.joined)
-            m_session.store().buffer(*m_join) = *viewRow.joined;
+        if (const store::Record* joined = m_model->joinedAt(row))
+            m_session.store().buffer(*m_join) = *joined;
         else
             m_session.store().buffer(*m_join).clear();
     }
@@ -413,7 +421,7 @@ void ListControl::update(Request request) {
     const int position = currentRow();
     if (request != Request::Insert && position < 0)
         return;
-    const qint64 identity = position >= 0 ? identityOf(m_model->row(position).record.primary) : -1;
+    const qint64 identity = position >= 0 ? m_model->identityAt(position) : -1;
     if (m_mode == Request::View || !m_procedure) {
         formEnded(request, Response::Cancelled, identity, position);
         return;
@@ -486,9 +494,14 @@ void ListControl::locate(QChar c) {
     if (!locator.key(c))
         return;
     const std::optional<store::Field> field = m_orders.at(m_order).locatorField;
-    const int row = locator.locate(rowCount(), [this, field](int i) {
-        return field ? rowFieldText(m_model->row(i).record, *field) : QString();
-    });
+    const std::function<QString(int)> valueAt = [this, field](int i) {
+        return field ? m_model->fieldTextAt(i, *field) : QString();
+    };
+    // The rows come in key order, so a search may halve them; whether they also come in the locator's
+    // own order is checked once per load, and a list that does not is searched row by row as before.
+    if (!m_locatorOrdered)
+        m_locatorOrdered = Locator::ascending(rowCount(), valueAt);
+    const int row = locator.locate(rowCount(), valueAt, *m_locatorOrdered);
     if (row >= 0)
         setCurrentRow(row);
     if (m_locatorDisplay)

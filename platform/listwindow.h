@@ -70,6 +70,9 @@ public:
     // --- configuration -------------------------------------------------------------------------------
     void setColumns(QVector<ListColumn> columns);
     void setRowFormatter(RowFormatter formatter);
+    // Keeps the rows in a store of the list's own (see ListRowStore); set before the first refresh. The
+    // row filter below does not apply to such rows.
+    void setRowStore(std::unique_ptr<ListRowStore> store) { m_model->setRowStore(std::move(store)); }
     // Rows the view reads but the list leaves out, for a choice the view's filter cannot express.
     void setRowFilter(std::function<bool(const store::ViewRow&)> keep) { m_keep = std::move(keep); }
     void addSortOrder(const SortOrder& order); // the first one added is current
@@ -178,6 +181,7 @@ private:
     QVector<Locator> m_locators;
     int m_order = 0;
     QPointer<QLabel> m_locatorDisplay;
+    std::optional<bool> m_locatorOrdered; // the rows shown ascend in the locator's order; unknown when empty
 
     ListButtons m_buttons;
     QPushButton* m_defaultButton = nullptr;

@@ -36,6 +36,43 @@ int Locator::locate(int count, const std::function<QString(int)>& valueAt) const
     return firstAtOrAfter(count, valueAt, m_search);
 }
 
+int Locator::locate(int count, const std::function<QString(int)>& valueAt, bool ordered) const {
+    if (m_kind == LocatorKind::Incremental && ordered)
+        return firstAtOrAfterOrdered(count, valueAt, m_search);
+    return locate(count, valueAt);
+}
+
+bool Locator::ascending(int count, const std::function<QString(int)>& valueAt) {
+    if (count <= 1)
+        return true;
+    QString previous = store::sortKey(valueAt(0));
+    for (int i = 1; i < count; ++i) {
+        QString key = store::sortKey(valueAt(i));
+        if (store::compareSortKeys(previous, key) > 0)
+            return false;
+        previous = std::move(key);
+    }
+    return true;
+}
+
+int Locator::firstAtOrAfterOrdered(int count, const std::function<QString(int)>& valueAt,
+                                   const QString& text) {
+    if (count <= 0)
+        return -1;
+    // The first row whose value is not below the text; the last row when all are.
+    const QString wanted = store::sortKey(text);
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (store::compareSortKeys(store::sortKey(valueAt(mid)), wanted) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < count ? low : count - 1;
+}
+
 int Locator::firstAtOrAfter(int count, const std::function<QString(int)>& valueAt, const QString& text) {
     if (count <= 0)
         return -1;

@@ -31,10 +31,19 @@ public:
     int locate(const QStringList& values) const;
     // The same over `count` rows whose locator field `valueAt` gives, so a long list need not be copied.
     int locate(int count, const std::function<QString(int)>& valueAt) const;
+    // The same, halving the rows when `ordered` says they ascend (see ascending()): the same row, found
+    // in a few steps.
+    int locate(int count, const std::function<QString(int)>& valueAt, bool ordered) const;
+
+    // Whether every value equals or sorts after the one before it in the text keys' order.
+    static bool ascending(int count, const std::function<QString(int)>& valueAt);
 
     // First row whose value equals or sorts after `text` in the text keys' order; the last row when every
     // value sorts before it; -1 for an empty list.
     static int firstAtOrAfter(int count, const std::function<QString(int)>& valueAt, const QString& text);
+    // The same by bisection, for values that ascend.
+    static int firstAtOrAfterOrdered(int count, const std::function<QString(int)>& valueAt,
+                                     const QString& text);
     // First row whose value begins with `c`, case and accents ignored; -1 when there is none.
     static int firstStartingWith(int count, const std::function<QString(int)>& valueAt, QChar c);
 

@@ -6,6 +6,7 @@
 #include "store/view.h"
 
 #include <functional>
+#include <optional>
 #include <QComboBox>
 #include <QVector>
 
@@ -16,21 +17,29 @@ class FoodLookup : public QComboBox {
 public:
     explicit FoodLookup(QWidget* parent = nullptr);
 
-    // Reads every named food in FOO:KEYNAME order. The entry and the current food are left empty.
+    // Lists every named food in FOO:KEYNAME order, read when first needed (the first keystroke, the
+    // drop-down, leaving the field), not before: opening the form reads one food at most. The entry and
+    // the current food are left empty.
     void load(store::DataStore& store);
 
-    int foodCount() const { return int(m_foods.size()); }
-    QStringList names() const { return m_names; }
-    const store::Record& food(int index) const { return m_foods.at(index); }
+    // Each of these reads the foods first if they have not been read yet.
+    int foodCount() const;
+    QStringList names() const;
+    // The fields the lookup reads of the food (no notes).
+    const store::Record& food(int index) const;
     int indexOfFood(qint32 foodId) const;
-
     // The food now current; -1 when none.
-    int current() const { return m_current; }
+    int current() const;
+
+    // The food now current, without reading the foods; nullptr when none.
+    const store::Record* currentFood() const;
     QString typedPart() const { return m_typed; }
 
     // Without a choice notice: shows the food and makes it current, or empties the lookup when the food
-    // is not in the list.
+    // is not in the list. Before the foods are read, it reads this one food only.
     void showFood(qint32 foodId);
+
+    void showPopup() override;
     // Without a choice notice: nothing current, the entry empty.
     void clearChoice();
     // A choice made for the user (a food just added): shown, made current and reported.
@@ -54,6 +63,12 @@ private:
     void onEdited(const QString& text);
     void applyCompletion(int match, const QString& typed, const QString& text, int selStart, int selLength);
 
+    void ensureLoaded() const;
+    void readFoods();
+
+    store::DataStore* m_store = nullptr;
+    bool m_loaded = true;
+    std::optional<store::Record> m_shown; // the food shown before the foods were read
     QVector<store::Record> m_foods;
     QStringList m_names;
     QString m_typed;

@@ -166,8 +166,8 @@ void UpdIngedients::recordPrepared() {
 void UpdIngedients::displayRecord(const Record& record) {
     UpdateForm::displayRecord(record);
     // The group name follows the food the lookup shows.
-    const int index = m_lookup->current();
-    m_groupName->setText(index >= 0 ? m_lookup->food(index).text(fields::Food::GROUPNAME) : QString());
+    const Record* food = m_lookup->currentFood();
+    m_groupName->setText(food ? food->text(fields::Food::GROUPNAME) : QString());
 }
 
 void UpdIngedients::onChosen(int index) {
@@ -179,7 +179,10 @@ void UpdIngedients::onChosen(int index) {
 void UpdIngedients::takeFood(const Record& food) {
     // The chosen food becomes the current Food record; the ingredient takes its ID and codes.
     store::DataStore& st = session().store();
-    st.buffer(TableId::Food) = food;
+    // The lookup reads a few fields of every food; the current Food record is the whole one.
+    const qint32 foodId = food.integer(fields::Food::KEYIDFOOD);
+    if (foodId == 0 || !st.table(TableId::Food).fetch(store::keys::Food::KEYID, {foodId}).ok())
+        st.buffer(TableId::Food) = food;
     Record& ing = record();
     ing.setInteger(kFoodId, food.integer(fields::Food::KEYIDFOOD));
     BloodCodes codes{};

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised and runs them; pass Google Benchmark flags through. A benchmark that
-# reports an error fails the run. NUTRIMAP_BENCH_TINY=1 runs them on tiny data sets (see bench/benchsize.h).
+# reports an error fails the run. NUTRIMAP_BENCH_TINY=1 runs them on tiny data sets (see bench/benchsize.h);
+# NUTRIMAP_BENCH_MILLION=1 adds the food list's runs at 1 000 000 foods.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 bash "$src/scripts/install-deps.sh"

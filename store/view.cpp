@@ -143,24 +143,22 @@ Result View::changeMarks(const Search& search, QList<qint64>& marks) {
     return r;
 }
 
-Result View::read(QVector<ViewRow>& rows, bool useIndex) {
-    rows.clear();
-
+Result View::query(const QList<Field>& fields, bool withJoin, bool useIndex, QString& text,
+                   QVariantList& params) const {
     const TableDef& t = tableDef(m_table);
     // The record positions the selected columns go to; every field when no projection is set.
     QList<int> read;
     QStringList columns;
-    for (const Field f : m_fields) {
+    for (const Field f : fields) {
         if (f.table != m_table)
             return Result::failure(ErrorCode::Other, QStringLiteral("unknown field %1").arg(f.name()));
         const int i = f.index;
         read << i;
         columns << QLatin1String("p.") + sql::quoted(t.fields.at(i).column());
     }
-    QString text =
-        QLatin1String("SELECT p.rowid, ") +
-        (read.isEmpty() ? sql::columnList(t, QStringLiteral("p")) : columns.join(QLatin1String(", ")));
-    const TableDef* jt = m_join ? &tableDef(*m_join) : nullptr;
+    text = QLatin1String("SELECT p.rowid, ") +
+           (read.isEmpty() ? sql::columnList(t, QStringLiteral("p")) : columns.join(QLatin1String(", ")));
+    const TableDef* jt = m_join && withJoin ? &tableDef(*m_join) : nullptr;
     if (jt)
         text += QLatin1String(", j.rowid, ") + sql::columnList(*jt, QStringLiteral("j"));
     text += QLatin1String(" FROM ") + sql::tableRef(m_table) + QLatin1String(" AS p");
@@ -176,7 +174,7 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
                 oc + (of.isText() ? QLatin1String(" <> ''") : QLatin1String(" <> 0"));
     }
     QStringList where;
-    QVariantList params;
+    params.clear();
     if (m_key && m_key->table != m_table)
         return Result::failure(ErrorCode::Other, QStringLiteral("unknown key %1").arg(m_key->name()));
     const KeyDef* key = m_key ? &m_key->def() : nullptr;
@@ -238,7 +236,21 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
     if (key)
         text += sql::keyOrder(t, *key, QStringLiteral("p")) + QLatin1String(", ");
     text += QLatin1String("p.rowid");
+    return Result::success();
+}
 
+Result View::read(QVector<ViewRow>& rows, bool useIndex) {
+    rows.clear();
+    const TableDef& t = tableDef(m_table);
+    QList<int> read;
+    for (const Field f : m_fields)
+        read << f.index;
+    const TableDef* jt = m_join ? &tableDef(*m_join) : nullptr;
+    QString text;
+    QVariantList params;
+    if (Result r = query(m_fields, true, useIndex, text, params); !r.ok())
+        return r;
+    sqlite3* db = m_store.connection();
     sql::Statement st(db, text);
     if (!st.ok())
         return sql::failure(db, st.prepareCode());
@@ -268,6 +280,78 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
         rows.clear();
         return sql::failure(db, rc);
     }
+    return Result::success();
+}
+
+} // namespace nm::store
+
+namespace nm::store {
+
+qint64 ViewCursor::rowId() const {
+    return sqlite3_column_int64(m_stmt, 0);
+}
+
+qint64 ViewCursor::integer(int column) const {
+    const Field f = m_fields.at(column);
+    // Wrapped to the field's type as a record would hold it.
+    const qint64 n = sqlite3_column_int64(m_stmt, column + 1);
+    if (f.def().type == FieldType::Long)
+        return static_cast<qint32>(n);
+    if (f.def().type == FieldType::Byte)
+        return static_cast<quint8>(n);
+    Record probe(f.table);
+    probe.setValue(f.index, n);
+    return probe.value(f.index).toLongLong();
+}
+
+QStringView ViewCursor::text(int column) const {
+    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(m_stmt, column + 1));
+    const qsizetype n = sqlite3_column_bytes16(m_stmt, column + 1) / qsizetype(sizeof(char16_t));
+    const QStringView raw(p, p ? n : 0);
+    const int width = m_fields.at(column).def().width;
+    // Most stored texts fit already; only the others pay for the cut.
+    if (raw.size() <= width && (raw.isEmpty() || raw.back() != u' '))
+        return raw;
+    QString& cut = m_cuts[column];
+    cut = fitText(raw.toString(), width);
+    return cut;
+}
+
+Result View::scan(const QList<Field>& fields, const std::function<void(const ViewCursor&)>& row) {
+    Result r = openTables(m_search);
+    if (!r.ok())
+        return r;
+    r = scanOnce(fields, true, row);
+    // As load(): a search index that cannot be read leaves the rows to be compared one by one.
+    if (!r.ok() && m_search.active())
+        r = scanOnce(fields, false, row);
+    return r;
+}
+
+Result View::scanOnce(const QList<Field>& fields, bool useIndex,
+                      const std::function<void(const ViewCursor&)>& row) {
+    if (fields.isEmpty())
+        return Result::failure(ErrorCode::Other, QStringLiteral("a scan needs its fields"));
+    QString text;
+    QVariantList params;
+    if (Result r = query(fields, false, useIndex, text, params); !r.ok())
+        return r;
+    sqlite3* db = m_store.connection();
+    // A long list sorts more than the sorter keeps in memory; its runs then go to temporary storage,
+    // which in memory costs a copy where in files it costs a write and a read back of every row. Only
+    // speed depends on it, so a connection that cannot switch now (inside a transaction) sorts as it is.
+    (void)sql::exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
+    sql::Statement st(db, text);
+    if (!st.ok())
+        return sql::failure(db, st.prepareCode());
+    st.bindAll(params);
+    ViewCursor cursor(st.get(), fields);
+    cursor.m_cuts.resize(fields.size());
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+        row(cursor);
+    if (rc != SQLITE_DONE)
+        return sql::failure(db, rc);
     return Result::success();
 }
 

@@ -7,9 +7,12 @@
 #include "result.h"
 #include "search.h"
 
+#include <functional>
 #include <optional>
 #include <QSet>
 #include <QVector>
+
+struct sqlite3_stmt;
 
 namespace nm::store {
 
@@ -26,6 +29,23 @@ struct RelatedCondition {
 struct ViewRow {
     Record primary;
     std::optional<Record> joined; // empty when the join found no record
+};
+
+// One row of a scan: the values of the fields asked for, by their place in that list. Texts are cut to
+// their field's width and lose trailing blanks, as a record keeps them; a text view lasts until the
+// next row.
+class ViewCursor {
+public:
+    qint64 rowId() const;
+    qint64 integer(int column) const;
+    QStringView text(int column) const;
+
+private:
+    friend class View;
+    ViewCursor(sqlite3_stmt* stmt, const QList<Field>& fields) : m_stmt(stmt), m_fields(fields) {}
+    sqlite3_stmt* m_stmt;
+    const QList<Field>& m_fields;
+    mutable QList<QString> m_cuts; // texts that had to be cut, by column
 };
 
 class View {
@@ -56,6 +76,11 @@ public:
     // Every row, in key order; records whose key fields are all blank or zero are left out.
     Result load(QVector<ViewRow>& rows);
 
+    // The same rows in the same order, without the join, reading only `fields` of the view's table and
+    // building no records: for a list that keeps a few values of many rows. Each row goes to `row` as it
+    // is read; on a failure the rows given so far are to be dropped.
+    Result scan(const QList<Field>& fields, const std::function<void(const ViewCursor&)>& row);
+
     // The rowids of the view's table whose records the search finds, whatever the view's own conditions.
     Result matching(const Search& search, QSet<qint64>& rowIds);
     // Marks of the files the view and the search read, as they stand: they differ later once another
@@ -64,6 +89,10 @@ public:
 
 private:
     Result read(QVector<ViewRow>& rows, bool useIndex);
+    Result query(const QList<Field>& fields, bool withJoin, bool useIndex, QString& text,
+                 QVariantList& params) const;
+    Result scanOnce(const QList<Field>& fields, bool useIndex,
+                    const std::function<void(const ViewCursor&)>& row);
     QList<TableId> tablesRead(const Search& search) const;
     Result openTables(const Search& search);
     struct Compiled;

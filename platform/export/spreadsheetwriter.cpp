@@ -121,18 +121,29 @@ ExportResult SpreadsheetWriter::begin(const ExportTable& table, qsizetype rowCou
         if (lxw_error e = worksheet_set_footer(wb->sheet, "&C&P / &N"); e != LXW_NO_ERROR)
             return libraryError("footer", e);
 
+    // One format per distinct look: the library looks a duplicate format up in its table at every cell
+    // written with it, while a format of its own keeps its index after the first.
+    lxw_format* cellByAlign[3] = {};
+    lxw_format* headingByAlign[3] = {};
     for (const ExportColumn& c : table.columns) {
-        lxw_format* cell = workbook_add_format(wb->book);
-        lxw_format* heading = workbook_add_format(wb->book);
-        if (!cell || !heading)
-            return ExportResult::failure(ExportError::CannotWrite,
-                                         QStringLiteral("Out of memory for the spreadsheet."));
-        format_set_align(cell, alignment(c.align));
-        format_set_align(heading, alignment(c.align));
-        format_set_bold(heading);
-        format_set_bottom(heading, LXW_BORDER_THIN);
+        const uint8_t align = alignment(c.align);
+        const int look = align == LXW_ALIGN_CENTER ? 1 : align == LXW_ALIGN_RIGHT ? 2 : 0;
+        if (!cellByAlign[look]) {
+            lxw_format* cell = workbook_add_format(wb->book);
+            lxw_format* heading = workbook_add_format(wb->book);
+            if (!cell || !heading)
+                return ExportResult::failure(ExportError::CannotWrite,
+                                             QStringLiteral("Out of memory for the spreadsheet."));
+            format_set_align(cell, align);
+            format_set_align(heading, align);
+            format_set_bold(heading);
+            format_set_bottom(heading, LXW_BORDER_THIN);
+            cellByAlign[look] = cell;
+            headingByAlign[look] = heading;
+        }
+        lxw_format* cell = cellByAlign[look];
         wb->cellFormats << cell;
-        wb->headingFormats << heading;
+        wb->headingFormats << headingByAlign[look];
         const auto col = lxw_col_t(wb->cellFormats.size() - 1);
         if (lxw_error e =
                 worksheet_set_column(wb->sheet, col, col, double(qBound(1, c.widthChars, 255)) + 1.0, cell);

@@ -270,6 +270,73 @@ TEST_F(BrowseFoodTest, TypingOnEachTabFindsByItsOwnFieldAndKeepsItsOwnSearchText
     EXPECT_EQ(column(*w, Name), words({"almond", "Apple", "Banana", "Cherry", "Garlic", "Water"}));
 }
 
+// The list keeps no notes of its own: after a re-sort, a filter and a search the box shows the notes of
+// whichever food is highlighted then, and the group the form would take is that food's.
+TEST_F(BrowseFoodTest, NotesBoxFollowsTheHighlightedFoodThroughSortFilterAndSearch) {
+    storeFood({QStringLiteral("Date"), 4, 4, 4, 4, nuts, QStringLiteral("Nuts"), QStringLiteral("Sweet")});
+    auto w = openList();
+    auto* view = child<QTableView>(w.get(), "LIST");
+    const auto highlightedGroup = [&] {
+        return w->list().model().index(w->list().currentRow(), Group).data().toString();
+    };
+    QTest::keyClicks(view, QStringLiteral("ap"));
+    ASSERT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Apple"));
+    EXPECT_EQ(notes(*w), QStringLiteral("Line one\nLine two"));
+
+    // By group: Apple stays highlighted where it now sorts, with its notes.
+    child<QTabWidget>(w.get(), "SHEET1")->setCurrentIndex(1);
+    EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Apple"));
+    EXPECT_EQ(notes(*w), QStringLiteral("Line one\nLine two"));
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("n"));
+    EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("almond"));
+    EXPECT_EQ(notes(*w), QString());
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Date"));
+    EXPECT_EQ(notes(*w), QStringLiteral("Sweet"));
+    EXPECT_EQ(highlightedGroup(), QStringLiteral("Nuts"));
+    EXPECT_EQ(w->session().store().buffer(store::TableId::Group).text(store::fields::Group::TYPE),
+              QStringLiteral("Nuts"));
+
+    // A filter that drops Date: the highlight goes to a food still listed, and the box with it.
+    click(w.get(), "BUTTONCLEARFILTER");
+    clickBox(w.get(), "LOC:FAVOID");
+    clickBox(w.get(), "LOC:OR");
+    ASSERT_EQ(column(*w, Name), words({"Apple", "Banana"}));
+    const QString expected = nm::testing::highlightedText(w->list()) == u"Apple"
+                                 ? QStringLiteral("Line one\nLine two")
+                                 : QStringLiteral("Soft");
+    EXPECT_EQ(notes(*w), expected);
+    w->list().setCurrentRow(1);
+    EXPECT_EQ(notes(*w), QStringLiteral("Soft"));
+
+    // The food without a group after one with a group: no group left behind in the buffer.
+    click(w.get(), "BUTTONCLEARFILTER");
+    w->list().setCurrentRow(0);
+    ASSERT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Water"));
+    EXPECT_EQ(highlightedGroup(), QString());
+    EXPECT_EQ(w->session().store().buffer(store::TableId::Group).text(store::fields::Group::TYPE), QString());
+}
+
+// A rating byte holding anything but 4, 2 or 1 is shown as not applicable, ticked or not.
+TEST_F(BrowseFoodTest, OddRatingValuesShowAsNotApplicable) {
+    storeFood({QStringLiteral("Odd"), 3, 255, 8, 7, fruit, QStringLiteral("Fruit"), QString()});
+    auto w = openList();
+    const int row = int(column(*w, Name).indexOf(QStringLiteral("Odd")));
+    ASSERT_GE(row, 0);
+    ListDelegate& delegate = w->list().delegate();
+    for (int c : {ATick, ADesc, BTick, BDesc, ABTick, ABDesc, OTick, ODesc}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(cell(*w, row, c).data().toString(), QString());
+        EXPECT_EQ(background(*w, row, c), QColor());
+        EXPECT_FALSE(hasIcon(*w, row, c));
+    }
+    for (int c : {ADesc, BDesc, ABDesc, ODesc}) {
+        EXPECT_EQ(delegate.coloursFor(cell(*w, row, c), true).foreground, QColor(Qt::black)) << c;
+        EXPECT_EQ(delegate.coloursFor(cell(*w, row, c), true).background, kSilver) << c;
+    }
+}
+
 // In the opening state every rated cell has its icon; at the columns' own widths the icon fits the
 // row and the whole rating word shows beside it.
 TEST_F(BrowseFoodTest, RatingCellsShowTheirIconAndTheWholeWordAtTheColumnWidth) {

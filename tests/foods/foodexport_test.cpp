@@ -11,6 +11,7 @@
 #include "support/exporttesthelpers.h"
 #include "support/files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -315,6 +316,45 @@ TEST_F(FoodExportTest, SearchedListIsWrittenWithWhatWasSearchedInTheSecondTitle)
     ASSERT_TRUE(o.finished && o.result.ok()) << o.result.text.toStdString();
     EXPECT_EQ(parseCsv(readFile(path)),
               expectedRecords(QStringLiteral("Benefit, O; containing \"losos\""), {kBenefitOByGroup.at(1)}));
+}
+
+// The files of the fixture, as the writers made them before the list kept its rows compact and the
+// spreadsheet shared its formats: the same bytes (for the spreadsheet, the same sheet and styles; its
+// zip and document properties carry the time of writing).
+TEST_F(FoodExportTest, FilesKeepTheirBytesWhateverWayTheListKeepsItsRows) {
+    struct Case {
+        QString entry;
+        QString file;
+        QString part; // inside a spreadsheet
+        std::string sha256;
+    };
+    const Case cases[] = {
+        {QStringLiteral("CSV file"), QStringLiteral("foods.csv"), QString(),
+         "61360fd1c46b898f6e3d10d22610c31c8d13fc59b0bacfb91ef0f246133c56dc"},
+        {QStringLiteral("RTF Document"), QStringLiteral("foods.rtf"), QString(),
+         "7421c478c9363db0632f86ad96ed3275c52ef2dd930d922a7411a2279a012567"},
+        {QStringLiteral("Excel Document"), QStringLiteral("foods.xlsx"),
+         QStringLiteral("xl/worksheets/sheet1.xml"),
+         "a95f01674d9e7d758302f0cf9a133a67406d94a84d44619b9b33aa7c26950ded"},
+        {QStringLiteral("Excel Document"), QStringLiteral("foods.xlsx"), QStringLiteral("xl/styles.xml"),
+         "acec90accdd9508091d54c9d80b91b188788d50efd4e65642e77e2c76b48cd67"},
+    };
+    auto w = openBenefitOByGroup();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part.isEmpty() ? c.file.toStdString() : c.part.toStdString());
+        const QString path = out.filePath(c.file);
+        QFile::remove(path);
+        const Outcome o = exportTo(*w, c.entry, path);
+        ASSERT_TRUE(o.finished && o.result.ok()) << o.result.text.toStdString();
+        QByteArray bytes = readFile(path);
+        if (!c.part.isEmpty()) {
+            QString error;
+            bytes = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, c.part}, &error);
+            ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+        }
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+                  c.sha256);
+    }
 }
 
 TEST_F(FoodExportTest, PrintPreviewShowsThePagesTitledAndNumbered) {

@@ -195,6 +195,48 @@ TEST_F(UpdIngedientsTest, EmptyingTheLookupLeavesTheIngredientWithoutAFoodButKee
     EXPECT_EQ(lines.first().copies, (QList<int>{1, 2, 4, 0}));
 }
 
+// Opening a line reads its own food only; the other foods are read at the first need, and the lookup
+// then shows the same food, selected in its list, and completes as it always does.
+TEST_F(UpdIngedientsTest, ALineOpensShowingItsFoodAndTheOtherFoodsAreReadWhenNeeded) {
+    storeIngredient(recipe, apple, 1, 2, 4, 0);
+    list = openList();
+    click(list->changeButton());
+    form = recipeForm(*list);
+    ASSERT_NE(form, nullptr);
+    for (const bool popUp : {true, false}) {
+        SCOPED_TRACE(popUp ? "drop-down" : "typing");
+        click(form->changeButton());
+        UpdIngedients* g = ingredientForm(form);
+        ASSERT_NE(g, nullptr);
+        FoodLookup* lookup = g->lookup();
+        EXPECT_EQ(lookup->currentText(), s("Apple"));
+        EXPECT_EQ(g->groupName()->text(), s("Fruit"));
+        EXPECT_EQ(lookup->count(), 0); // nothing listed yet
+        if (popUp) {
+            lookup->showPopup();
+            EXPECT_EQ(lookup->count(), 3);
+            EXPECT_EQ(lookup->currentIndex(), 1);
+            EXPECT_EQ(lookup->currentText(), s("Apple"));
+            lookup->hidePopup();
+            QTest::keyClick(lookup, Qt::Key_Tab);
+            EXPECT_EQ(ingredientFood(), apple);
+            EXPECT_EQ(g->benefitText()->text(), s("B"));
+        } else {
+            lookup->lineEdit()->selectAll();
+            QTest::keyClicks(lookup, s("b"));
+            EXPECT_EQ(lookup->currentText(), s("Banana"));
+            EXPECT_EQ(selectedTail(g), s("anana"));
+            EXPECT_EQ(lookup->count(), 3);
+            EXPECT_EQ(g->neutralText()->text(), s("O, A, B, AB"));
+            EXPECT_EQ(g->groupName()->text(), s("Fruit"));
+        }
+        if (!popUp)
+            messages.script({Answer::No}); // "Save Record": another food was chosen
+        click(g->cancelButton());
+        ASSERT_TRUE(g->hasEnded());
+    }
+}
+
 TEST_F(UpdIngedientsTest, AStoredIngredientKeepsItsTextsUntilAFoodIsChosenAgain) {
     // The food's ratings changed after the line was stored with other copies and texts.
     platform::Session writer(messages, dir.path());

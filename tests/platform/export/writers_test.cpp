@@ -7,6 +7,7 @@
 #include "support/files.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -300,6 +301,32 @@ TEST(SpreadsheetWriter, LibreOfficeReadsEveryCellBackAsText) {
     // LibreOffice quotes text cells only: numbers or formulas would come out bare (or as 3).
     for (const char* cell : {"\"0123\"", "\"=1+2\"", "\"12.50\"", "\"-3\""})
         EXPECT_TRUE(csv.contains(cell)) << cell;
+}
+
+// Columns of the same alignment share one format; the sheet and its styles are what they were when each
+// column had a format of its own (left, centre, right and left again, with headings and titles).
+TEST(SpreadsheetWriter, SharedFormatsLeaveSheetAndStylesAsTheyWere) {
+    QTemporaryDir dir;
+    ExportTable table = awkwardTable();
+    table.columns[1].header = QStringLiteral("A");
+    const QString path = dir.filePath(QStringLiteral("report.xlsx"));
+    VectorRowSource source(awkwardRows());
+    ASSERT_TRUE(exportToFile(ExportKind::Excel, table, source, path).ok());
+    const struct {
+        const char* part;
+        std::string sha256;
+    } parts[] = {
+        {"xl/worksheets/sheet1.xml", "301566f15edccbeffe7724e7461f462c6da540515a7ce6c8841a3d65391cf554"},
+        {"xl/styles.xml", "2306c82b708e3b9ffe07fff71249f1822001590a28b7a89c79e735eeab8736fd"}};
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.part);
+        QString error;
+        const QByteArray bytes = runTool(QStringLiteral("unzip"),
+                                         {QStringLiteral("-p"), path, QString::fromLatin1(p.part)}, &error);
+        ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+                  p.sha256);
+    }
 }
 
 TEST(SpreadsheetWriter, TextsBeyondTheCellLimitAreRefusedNotCut) {

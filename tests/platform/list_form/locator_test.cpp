@@ -94,4 +94,52 @@ TEST(Locator, LettersOutsideAsciiCompareWithoutCase) {
     EXPECT_EQ(step.locate(names), 2);
 }
 
+// Halving the rows finds the row the walk from the top finds, whenever the rows ascend; rows that do
+// not ascend are told apart so the list walks them instead.
+TEST(Locator, HalvingFindsWhatTheWalkFindsOnRowsThatAscend) {
+    const auto s = [](const char* text) { return QString::fromUtf8(text); };
+    const struct {
+        const char* name;
+        QStringList rows;
+        bool ascending;
+    } lists[] = {
+        {"empty", {}, true},
+        {"one", {s("Kale")}, true},
+        {"blanks first, equal names", {s(""), s(""), s("apple"), s("Apple"), s("APPLE"), s("beans")}, true},
+        {"accents and other scripts",
+         {s("Apfel"), s("Eclairs"), s("Äpfel"), s("éclair"), s("Über"), s("Ωmega"), s("ωmegas")},
+         true},
+        {"long run of one value", QStringList(40, s("Fruit")) << s("Nuts"), true},
+        {"out of order", {s("Beans"), s("apple"), s("Cherry")}, false},
+        // As a dictionary sorts, but not by letter codes: é after e, before f.
+        {"accents sorted as words", {s("eclair"), s("éclairs"), s("fig")}, false},
+    };
+    const QStringList searches = {s(""),  s("a"),   s("APP"), s("apple"), s("applf"), s("b"),
+                                  s("ä"), s("Ä"),   s("e"),   s("É"),     s("fruit"), s("fruits"),
+                                  s("ω"), s("zzz"), s("~"),   s(" "),     s("Nuts"),  s("nutsy")};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        const auto at = [&list](int i) { return list.rows.at(i); };
+        const int count = int(list.rows.size());
+        ASSERT_EQ(Locator::ascending(count, at), list.ascending);
+        for (const QString& search : searches) {
+            SCOPED_TRACE(search.toStdString());
+            Locator locator;
+            for (QChar c : search)
+                locator.key(c);
+            const int walked = locator.locate(list.rows);
+            EXPECT_EQ(locator.locate(count, at, list.ascending), walked);
+            if (list.ascending) {
+                EXPECT_EQ(Locator::firstAtOrAfterOrdered(count, at, search), walked);
+            }
+        }
+    }
+    // Beyond the end and before the start of a list that ascends.
+    const QStringList names = {QStringLiteral("b"), QStringLiteral("c")};
+    const auto at = [&names](int i) { return names.at(i); };
+    EXPECT_EQ(Locator::firstAtOrAfterOrdered(2, at, QStringLiteral("zz")), 1);
+    EXPECT_EQ(Locator::firstAtOrAfterOrdered(2, at, QStringLiteral("a")), 0);
+    EXPECT_EQ(Locator::firstAtOrAfterOrdered(0, at, QStringLiteral("a")), -1);
+}
+
 } // namespace
