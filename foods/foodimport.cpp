@@ -114,6 +114,21 @@ int FoodImportPlan::count(ImportAction action, SameName policy) const {
     return n;
 }
 
+QStringList FoodImportPlan::newGroups(SameName policy) const {
+    QStringList names;
+    QSet<QString> seen;
+    for (const FoodImportRow& row : rows) {
+        if (!row.groupIsNew || row.action(policy) == ImportAction::Skip)
+            continue;
+        const QString key = nameKey(row.group);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            names << row.group;
+        }
+    }
+    return names;
+}
+
 FoodImportPlan planFoodImport(store::DataStore& store, const QString& path,
                               const FoodImportProgress& progress) {
     FoodImportPlan plan;
@@ -138,7 +153,6 @@ FoodImportPlan planFoodImport(store::DataStore& store, const QString& path,
     columns.fill(-1);
     bool headerFound = false;
     QHash<QString, int> seenNames; // name key -> line
-    QSet<QString> newGroups;
     TableRow row;
     qsizetype read = 0;
     while (reader->next(row)) {
@@ -212,11 +226,7 @@ FoodImportPlan planFoodImport(store::DataStore& store, const QString& path,
         }
         seenNames.insert(key, row.line);
         out.existingRow = foods.value(key, 0);
-        const QString groupKey = nameKey(out.group);
-        if (!out.group.isEmpty() && !groups.contains(groupKey) && !newGroups.contains(groupKey)) {
-            newGroups.insert(groupKey);
-            plan.newGroups << out.group;
-        }
+        out.groupIsNew = !out.group.isEmpty() && !groups.contains(nameKey(out.group));
         plan.rows.append(std::move(out));
     }
     if (!reader->error().isEmpty())
@@ -276,6 +286,11 @@ FoodImportResult applyFoodImport(store::DataStore& store, const FoodImportPlan& 
                    u'.';
         };
 
+        const qint64 existing = foods.value(nameKey(row.name), 0);
+        if (existing != 0 && policy == SameName::Skip) {
+            ++result.skipped;
+            continue;
+        }
         StoredGroup foodGroup;
         if (plan.columns.group && !row.group.isEmpty()) {
             const QString groupKey = nameKey(row.group);
@@ -294,13 +309,8 @@ FoodImportResult applyFoodImport(store::DataStore& store, const FoodImportPlan& 
             foodGroup = found.value();
         }
 
-        const qint64 existing = foods.value(nameKey(row.name), 0);
         store::Result r;
         if (existing != 0) {
-            if (policy == SameName::Skip) {
-                ++result.skipped;
-                continue;
-            }
             r = foodTable.fetchRow(existing);
             if (!r.ok())
                 return fail(rowFailure(r));

@@ -48,7 +48,8 @@ struct FoodImportRow {
     QString group;      // as the file spells it; blank for none
     BloodCodes codes{}; // O, A, B, AB
     QString notes;
-    qint64 existingRow = 0; // the stored food of the same name, 0 when there is none
+    qint64 existingRow = 0;  // the stored food of the same name, 0 when there is none
+    bool groupIsNew = false; // its group does not exist yet and the import creates it
 
     ImportAction action(SameName policy) const {
         if (existingRow == 0)
@@ -76,10 +77,11 @@ struct FoodImportPlan {
     FoodImportColumns columns;
     QVector<FoodImportRow> rows; // the rows that can be imported, in file order
     QVector<FoodImportError> errors;
-    QStringList newGroups; // groups the import creates, in the order first named
 
     bool ok() const { return failure.isEmpty(); }
     int count(ImportAction action, SameName policy) const;
+    // The groups the import creates, in the order first named by a row that is not skipped.
+    QStringList newGroups(SameName policy) const;
 };
 
 // Told how far the work has come (0 to 1) every so often; answering false cancels it.

@@ -233,7 +233,7 @@ TEST_F(FoodImportTest, SameNamedFoodsAreUpdatedOrSkippedAndMissingGroupsCreated)
     EXPECT_EQ(plan.rows.at(0).action(SameName::Update), ImportAction::Update);
     EXPECT_EQ(plan.rows.at(0).action(SameName::Skip), ImportAction::Skip);
     EXPECT_EQ(plan.rows.at(1).action(SameName::Skip), ImportAction::Add);
-    EXPECT_EQ(plan.newGroups, QStringList{QStringLiteral("Pulses")});
+    EXPECT_EQ(plan.newGroups(SameName::Update), QStringList{QStringLiteral("Pulses")});
 
     {
         platform::Session other(messages, dir.path());

@@ -14,6 +14,16 @@
 
 #include <zip.h>
 
+// Readable texts in the tests' failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& t, std::ostream* os) {
+    *os << '"' << t.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
+QT_END_NAMESPACE
+
 namespace nm::testing {
 
 // What a food holds once imported: its name, group name as stored with it, codes O, A, B, AB, notes.
