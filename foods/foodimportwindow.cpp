@@ -2,6 +2,7 @@
 
 #include "platform/dialogunits.h"
 #include "platform/formbuilder.h"
+#include "platform/helpviewer.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 
@@ -116,6 +117,8 @@ FoodImportWindow::FoodImportWindow(platform::Services& services, std::unique_ptr
     setObjectName(procedure());
     setFont(platform::windowFont());
     buildControls();
+    // F1 opens the page on importing and exporting foods.
+    new platform::HelpLink(*this, m_services.help, helpTopic());
 }
 
 FoodImportWindow::~FoodImportWindow() {

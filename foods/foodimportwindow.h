@@ -28,6 +28,7 @@ class FoodImportWindow : public QWidget {
 public:
     static QString procedure() { return QStringLiteral("ImportFoods"); }
     static QString messageTitle() { return QStringLiteral("Import Foods"); }
+    static QString helpTopic() { return QStringLiteral("Nutrimap.chm::/importing_and_exporting_foods.htm"); }
 
     FoodImportWindow(platform::Services& services, std::unique_ptr<platform::Session> session, QString path,
                      QWidget* parent = nullptr);

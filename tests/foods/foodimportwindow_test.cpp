@@ -90,6 +90,11 @@ TEST_F(FoodImportWindowTest, ShowsWhatBecomesOfEachRowAndTheRowsInError) {
     EXPECT_TRUE(child<QRadioButton>(w, "SAMENAMEUPDATE")->isChecked());
     EXPECT_TRUE(child<QPushButton>(w, "IMPORT")->isEnabled());
     EXPECT_TRUE(messages.entries().isEmpty());
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_F1);
+    EXPECT_EQ(help.topics, QStringList{QStringLiteral("Nutrimap.chm::/importing_and_exporting_foods.htm")});
     w->close();
 }
 
