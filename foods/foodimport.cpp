@@ -21,6 +21,8 @@ namespace group = store::fields::Group;
 constexpr std::array<store::Field, 4> kRatingFields = {food::BLOODO, food::BLOODA, food::BLOODB,
                                                        food::BLOODAB};
 constexpr int kProgressEvery = 512;
+// What of the food table's file the import keeps in memory: bounded, so a long file costs no more.
+constexpr int kImportCacheKib = 16384;
 
 enum Column { NameColumn, GroupColumn, NotesColumn, RatingO, RatingA, RatingB, RatingAB, ColumnCount };
 
@@ -255,6 +257,15 @@ FoodImportResult applyFoodImport(store::DataStore& store, const FoodImportPlan& 
         result.added = result.updated = result.skipped = result.groupsCreated = 0;
         return result;
     };
+    // The pages the import changes stay in memory until it commits, up to a bound; the default cache would
+    // write the name key's pages out and read them back for almost every food.
+    struct PageCache {
+        store::DataStore& store;
+        explicit PageCache(store::DataStore& s) : store(s) {
+            store.setPageCache(store::TableId::Food, kImportCacheKib);
+        }
+        ~PageCache() { store.setPageCache(store::TableId::Food, 0); }
+    } pageCache(store);
     store::Transaction tx(store);
     if (!tx.begun().ok())
         return fail(storeFailure(QStringLiteral("The import could not begin"), tx.begun()) + u'.');
