@@ -1,5 +1,7 @@
 #include "tablereader.h"
 
+#include "platform/export/csvwriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,8 +121,7 @@ private:
         if (decode.hasError() && row.error.isEmpty())
             row.error = QStringLiteral("the line is not UTF-8 text");
         // Undo the CSV export's protection of a cell a spreadsheet could take for a formula.
-        if (quoted && text.size() >= 2 && text.front() == u'\'' &&
-            QStringView(u"=+-@\t\r").contains(text.at(1)))
+        if (quoted && text.startsWith(u'\'') && platform::CsvWriter::needsProtection(text.mid(1)))
             text.remove(0, 1);
         row.cells << text;
     }

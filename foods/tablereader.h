@@ -4,9 +4,8 @@
 //
 // CSV: UTF-8 with or without a byte order mark; the separator is a comma or a semicolon, whichever the
 // first line holding either (outside quotes) has more of; fields may be quoted, with doubled quotes and
-// line breaks inside; lines end with CR LF, LF or CR. A quoted field that starts with a single quote
-// followed by = + - @ tab or CR is one the program's CSV export protected against formula evaluation:
-// it reads back without that quote.
+// line breaks inside; lines end with CR LF, LF or CR. A quoted field that starts with a single quote the
+// program's CSV export put there against formula evaluation (see CsvWriter) reads back without it.
 //
 // XLSX: shared strings, inline strings, numbers (as written in the file), booleans (TRUE, FALSE) and
 // formula results; cells left out of the XML leave their columns empty. The text escapes of the format

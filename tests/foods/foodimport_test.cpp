@@ -86,7 +86,7 @@ QVector<ImportCase> importCases() {
          {},
          {{2, s("=1+2"), {}, {}, s("-5 g")},
           {3, s("'=x"), {}, {}, s("@home")},
-          {4, s("+"), {}, {}, s("''=y")}},
+          {4, s("+"), {}, {}, s("'=y")}},
          {},
          {},
          {}},
@@ -344,11 +344,13 @@ TEST_P(FoodRoundTripTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFoods)
          QStringLiteral("line one\r\nline two")},
         {QStringLiteral("=SUM(A1)"), {}, {0, 0, 0, 0}, QStringLiteral("-5 g, @home")},
         {QStringLiteral("Plain"), QStringLiteral("Légumes, secs"), {2, 2, 2, 2}, {}},
+        {QStringLiteral("'=looks protected, already"), {}, {0, 0, 0, 0}, QStringLiteral("''+1, twice")},
     };
     storeFoodNamed({seeded[0].name, 2, 1, 0, 4, legumes, seeded[0].group, seeded[0].notes});
     storeFoodNamed({seeded[1].name, 1, 1, 1, 1, soy, seeded[1].group, seeded[1].notes});
     storeFoodNamed({seeded[2].name, 0, 0, 0, 0, 0, {}, seeded[2].notes});
     storeFoodNamed({seeded[3].name, 2, 2, 2, 2, legumes, seeded[3].group, {}});
+    storeFoodNamed({seeded[4].name, 0, 0, 0, 0, 0, {}, seeded[4].notes});
 
     const QString file = dir.filePath(QStringLiteral("foods.") + QLatin1String(GetParam()));
     const QString written = exportAllFoods(session->store(), file);
@@ -364,7 +366,7 @@ TEST_P(FoodRoundTripTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFoods)
         EXPECT_TRUE(plan.unknownColumns.isEmpty());
         const FoodImportResult result = applyFoodImport(target.store(), plan, SameName::Update);
         ASSERT_TRUE(result.ok) << result.failure.toStdString();
-        EXPECT_EQ(result.added, 4);
+        EXPECT_EQ(result.added, 5);
         EXPECT_EQ(result.groupsCreated, 2);
     }
     EXPECT_EQ(importedFoods(empty.path()), seeded);
