@@ -13,13 +13,20 @@
 namespace nm::shell {
 
 using ListLauncher = std::function<QWidget*(platform::Services&, std::unique_ptr<platform::Session>)>;
+// "&Import Foods...": builds the preview of importing the file, on a session of its own.
+using ImportLauncher =
+    std::function<QWidget*(platform::Services&, std::unique_ptr<platform::Session>, const QString& path)>;
+// "&Export Foods...": writes every food to the file; answers an empty text, or why it could not.
+using ExportRunner = std::function<QString(platform::Session&, const QString& path)>;
 
 struct ListLaunchers {
-    ListLauncher foods;   // BrowseFood: "Browse &Food List"
-    ListLauncher groups;  // BrowseJobs: "Maintain Food &Group List"
-    ListLauncher recipes; // BrRecepies: "Browse &Recipe List"
-    ListLauncher meals;   // HouseholdMeals: "Household &Meals"
-    ListLauncher members; // BrowseMembers: "Maintain &Household"
+    ListLauncher foods;         // BrowseFood: "Browse &Food List"
+    ListLauncher groups;        // BrowseJobs: "Maintain Food &Group List"
+    ListLauncher recipes;       // BrRecepies: "Browse &Recipe List"
+    ListLauncher meals;         // HouseholdMeals: "Household &Meals"
+    ListLauncher members;       // BrowseMembers: "Maintain &Household"
+    ImportLauncher importFoods; // FoodImportWindow: "&Import Foods..."
+    ExportRunner exportFoods;   // "&Export Foods..."
 };
 
 // The program's own launchers, wired in programlaunchers.cpp beside main().

@@ -14,6 +14,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -157,6 +160,39 @@ void Main::buildMenus() {
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     // The usual desktop key, shown beside the entry; the entry's text stays as it is.
     exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    file->addSeparator();
+    QAction* importAction = addEntry(file, QStringLiteral("&Import Foods..."), QStringLiteral("IMPORTFOODS"),
+                                     QStringLiteral("Add or update foods from a CSV file or a spreadsheet"));
+    QAction* exportAction = addEntry(file, QStringLiteral("&Export Foods..."), QStringLiteral("EXPORTFOODS"),
+                                     QStringLiteral("Write every food to a CSV file or a spreadsheet"));
+    connect(importAction, &QAction::triggered, this, [this] {
+        const QString path = m_chooseImportFile ? m_chooseImportFile() : QString();
+        if (!path.isEmpty())
+            importFoods(path);
+    });
+    connect(exportAction, &QAction::triggered, this, [this] {
+        const QString path = m_chooseExportFile ? m_chooseExportFile() : QString();
+        if (!path.isEmpty())
+            exportFoods(path);
+    });
+    m_chooseImportFile = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Import Foods"), QString(),
+            QStringLiteral(
+                "Foods (*.csv *.xlsx);;CSV files (*.csv);;Excel workbooks (*.xlsx);;All files (*)"));
+    };
+    m_chooseExportFile = [this] {
+        const QString csv = QStringLiteral("CSV file (*.csv)");
+        const QString xlsx = QStringLiteral("Excel workbook (*.xlsx)");
+        QString chosen = csv;
+        QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Export Foods"), QStringLiteral("foods.csv"),
+                                         csv + QStringLiteral(";;") + xlsx, &chosen);
+        // The kind of file follows its suffix; a name without one takes that of the chosen type.
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += chosen == xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+        return path;
+    };
 
     // Find works on the active list window, when it has a find bar.
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -334,6 +370,30 @@ QMdiSubWindow* Main::openList(const ListLauncher& launcher) {
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return sub;
+}
+
+QMdiSubWindow* Main::importFoods(const QString& path) {
+    if (!m_launchers.importFoods)
+        return nullptr;
+    const ListLauncher launcher = [this, path](platform::Services& services,
+                                               std::unique_ptr<platform::Session> session) {
+        return m_launchers.importFoods(services, std::move(session), path);
+    };
+    return openList(launcher);
+}
+
+void Main::exportFoods(const QString& path) {
+    if (!m_launchers.exportFoods)
+        return;
+    const std::unique_ptr<platform::Session> session = m_newSession();
+    const QString failure = m_launchers.exportFoods(*session, path);
+    if (!failure.isEmpty()) {
+        if (m_services.messages)
+            m_services.messages->notice(QStringLiteral("Export Foods"), failure);
+        return;
+    }
+    statusBar()->showMessage(
+        QStringLiteral("Every food was written to %1").arg(QDir::toNativeSeparators(path)), 10000);
 }
 
 void Main::openSplash() {

@@ -6,6 +6,8 @@
 
 #include "foods/browsefood.h"
 #include "foods/browsejobs.h"
+#include "foods/foodimport.h"
+#include "foods/foodimportwindow.h"
 #include "household/browsemembers.h"
 #include "household/householdmeals.h"
 #include "recipes/brrecepies.h"
@@ -19,6 +21,10 @@ ListLaunchers programLaunchers() {
     launchers.recipes = &recipes::createBrRecepies;
     launchers.meals = &household::createHouseholdMeals;
     launchers.members = &household::createBrowseMembers;
+    launchers.importFoods = &foods::createFoodImportWindow;
+    launchers.exportFoods = [](platform::Session& session, const QString& path) {
+        return foods::exportAllFoods(session.store(), path);
+    };
     return launchers;
 }
 

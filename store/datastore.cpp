@@ -351,6 +351,16 @@ bool DataStore::openTable(TableId id) {
     return relation(id).open().ok();
 }
 
+void DataStore::setPageCache(TableId id, int kibibytes) {
+    if (!table(id).isOpen())
+        return;
+    constexpr int kDefaultKibibytes = 2000; // SQLite's own
+    (void)sql::exec(
+        m_impl->db,
+        QLatin1String("PRAGMA ") + sql::schemaName(id) +
+            QStringLiteral(".cache_size = -%1").arg(kibibytes > 0 ? kibibytes : kDefaultKibibytes));
+}
+
 qint64 DataStore::changeCount(TableId id) {
     if (!table(id).isOpen())
         return -1;

@@ -72,6 +72,12 @@ public:
     // it opened: what a window does when it starts.
     bool openTable(TableId id);
 
+    // How much of the table's file the session keeps in memory, in kibibytes; 0 gives the default back.
+    // A transaction that writes many records runs much faster when the pages it changes fit: otherwise
+    // they are written out and read back again and again before it commits. Only a matter of speed: when
+    // it cannot be set, nothing else changes. The table must be open.
+    void setPageCache(TableId id, int kibibytes);
+
     // A number that changes whenever another session or program has committed a change to the table's
     // file since this session opened it; -1 while the table is not open. This session's own writes do
     // not change it.

@@ -10,8 +10,15 @@ bool CsvWriter::looksLikeFormula(const QString& text) {
     return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
 }
 
+bool CsvWriter::needsProtection(const QString& text) {
+    qsizetype quotes = 0;
+    while (quotes < text.size() && text.at(quotes) == u'\'')
+        ++quotes;
+    return looksLikeFormula(text.mid(quotes));
+}
+
 void CsvWriter::appendField(QByteArray& out, const QString& text) {
-    const bool formula = looksLikeFormula(text);
+    const bool formula = needsProtection(text);
     bool quote = formula || (!text.isEmpty() && (text.front() == u' ' || text.back() == u' '));
     for (QChar c : text) {
         if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {

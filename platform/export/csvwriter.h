@@ -10,7 +10,10 @@
 // and some programs drop a leading tab or carriage return before they look. Such a cell is written
 // with a single quote in front, inside a quoted field: "'=HYPERLINK(...)". That is the common escape
 // for CSV; spreadsheets show the cell as text, the quote included, and evaluate nothing. It applies
-// to every leading minus, so a name such as "-5" reads "'-5": a minus may begin a formula too.
+// to every leading minus, so a name such as "-5" reads "'-5": a minus may begin a formula too. A text
+// that already begins with single quotes and then one of those characters gets one more ("''=1"), so a
+// reader that takes the first quote off every quoted field that begins like that (a quote, then a text
+// needsProtection() is true of) gets every text back as it was.
 
 #include "tablewriter.h"
 
@@ -30,6 +33,8 @@ public:
     static void appendField(QByteArray& out, const QString& text);
     // Whether a spreadsheet could take the text for a formula: it starts with = + - @ tab or CR.
     static bool looksLikeFormula(const QString& text);
+    // Whether the text gets the quote in front: it looks like a formula once its leading quotes are left out.
+    static bool needsProtection(const QString& text);
 
 private:
     ExportResult writeRecord(const QStringList& cells, qsizetype fields);

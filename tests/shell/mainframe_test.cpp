@@ -2,6 +2,8 @@
 // and the tray.
 #include "shelltesting.h"
 
+#include "foods/foodimport.h"
+#include "foods/foodimportwindow.h"
 #include "platform/dialogunits.h"
 #include "platform/findbar.h"
 #include "platform/listwindow.h"
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,6 +24,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -118,6 +123,8 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
     } entries[] = {
         {"&File", "P&rint Setup...", "PRINTSETUP", "Setup Printer"},
         {"&File", "E&xit", "EXIT", "Exit this application"},
+        {"&File", "&Import Foods...", "IMPORTFOODS", "Add or update foods from a CSV file or a spreadsheet"},
+        {"&File", "&Export Foods...", "EXPORTFOODS", "Write every food to a CSV file or a spreadsheet"},
         {"&Edit", "&Find...", "FIND", "Find in the list by any part of its text"},
         {"&Recipes and Lists", "Browse &Recipe List", "RECIPIESBROWSERECEPIELIST", ""},
         {"&Recipes and Lists", "Browse &Food List", "LISTANDMAINTAINMAINTAINFOODLIST", ""},
@@ -167,8 +174,10 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
             s << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         return s;
     };
-    EXPECT_EQ(shape(menuNamed(QStringLiteral("&File"))),
-              QStringList({QStringLiteral("PRINTSETUP"), QStringLiteral("-"), QStringLiteral("EXIT")}));
+    EXPECT_EQ(
+        shape(menuNamed(QStringLiteral("&File"))),
+        QStringList({QStringLiteral("PRINTSETUP"), QStringLiteral("-"), QStringLiteral("EXIT"),
+                     QStringLiteral("-"), QStringLiteral("IMPORTFOODS"), QStringLiteral("EXPORTFOODS")}));
     EXPECT_EQ(shape(menuNamed(QStringLiteral("&Recipes and Lists"))),
               QStringList({QStringLiteral("RECIPIESBROWSERECEPIELIST"), QStringLiteral("-"),
                            QStringLiteral("LISTANDMAINTAINMAINTAINFOODLIST"), QStringLiteral("-"),
@@ -521,6 +530,76 @@ TEST_F(MainTest, DesktopKeysCloseTheWindowInFrontAndShowBesideTheirEntries) {
     QTest::keyClick(frame.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }));
     EXPECT_FALSE(frame->isOpened());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainTest, ImportFoodsAndExportFoodsWorkOnTheChosenFiles) {
+    const ListLaunchers real = shell::programLaunchers();
+    launchers.importFoods = real.importFoods;
+    launchers.exportFoods = real.exportFoods;
+    frame = std::make_unique<Main>(program.services, firstSession, launchers);
+    frame->setSessionFactory([this] { return program.newSession(); });
+    frame->setSplashOnOpen(false);
+    frame->open();
+
+    QString answer;
+    int asked = 0;
+    frame->setImportFileChooser([&] {
+        ++asked;
+        return answer;
+    });
+    frame->setExportFileChooser([&] {
+        ++asked;
+        return answer;
+    });
+
+    // Cancelled file dialogs do nothing.
+    action("IMPORTFOODS")->trigger();
+    action("EXPORTFOODS")->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(program.messages.entries().isEmpty());
+
+    answer = program.dir.filePath(QStringLiteral("in.csv"));
+    QFile in(answer);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("Name,Group,O\r\nSalmon,Fish,Benefit\r\n");
+    in.close();
+    action("IMPORTFOODS")->trigger();
+    ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 1);
+    QPointer<foods::FoodImportWindow> preview =
+        qobject_cast<foods::FoodImportWindow*>(frame->mdiArea()->subWindowList().at(0)->widget());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview && preview->planned(); }));
+    preview->findChild<QPushButton*>(QStringLiteral("IMPORT"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview; }));
+    ASSERT_EQ(program.messages.entries().size(), 1);
+    EXPECT_EQ(
+        program.messages.entries().at(0).text,
+        QStringLiteral("Foods added: 1. Foods updated: 0. Foods kept as they were: 0. New food groups: 1."));
+    program.messages.clearEntries();
+
+    answer = program.dir.filePath(QStringLiteral("all.xlsx"));
+    action("EXPORTFOODS")->trigger();
+    EXPECT_TRUE(program.messages.entries().isEmpty());
+    EXPECT_EQ(frame->statusBar()->currentMessage(),
+              QStringLiteral("Every food was written to %1").arg(QDir::toNativeSeparators(answer)));
+    platform::Session reader(program.messages, program.dir.path());
+    const foods::FoodImportPlan back = foods::planFoodImport(reader.store(), answer);
+    ASSERT_TRUE(back.ok()) << back.failure.toStdString();
+    ASSERT_EQ(back.rows.size(), 1);
+    EXPECT_EQ(back.rows.at(0).name, QStringLiteral("Salmon"));
+    EXPECT_EQ(back.rows.at(0).group, QStringLiteral("Fish"));
+    EXPECT_EQ(back.rows.at(0).codes, (BloodCodes{4, 0, 0, 0}));
+
+    answer = program.dir.filePath(QStringLiteral("no such folder/all.csv"));
+    action("EXPORTFOODS")->trigger();
+    ASSERT_EQ(program.messages.entries().size(), 1);
+    EXPECT_EQ(program.messages.entries().at(0).title, QStringLiteral("Export Foods"));
+    EXPECT_TRUE(program.messages.entries().at(0).text.contains(QStringLiteral("could not be created")));
 }
 
 } // namespace

@@ -98,6 +98,10 @@ TEST(CsvWriter, QuotesAFieldOnlyWhereTheFormatNeedsIt) {
         {QStringLiteral("\r=1"), "\"'\r=1\""},
         {QStringLiteral("a=1-2"), "a=1-2"},
         {QStringLiteral(" =1"), "\" =1\""},
+        // A text that already looks protected is protected once more, so it reads back as it was.
+        {QStringLiteral("'=1"), "\"''=1\""},
+        {QStringLiteral("''-5, or so"), "\"'''-5, or so\""},
+        {QStringLiteral("'quoted'"), "'quoted'"},
     };
     for (const Case& c : cases) {
         QByteArray out;

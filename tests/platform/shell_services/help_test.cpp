@@ -41,6 +41,7 @@ TEST(HelpWindowViewer, ShowsOurPagesAndReportsAMissingOne) {
         const char* title;
     } pages[] = {{"Nutrimap.chm::/SEARCHING_THE_LIST.HTM", "Searching the list"},
                  {"Nutrimap.chm::/adding_or_changing_items.htm", "Adding or changing items"},
+                 {"Nutrimap.chm::/importing_and_exporting_foods.htm", "Importing and exporting foods"},
                  {"", "Nutrimap Help: Contents"}};
     for (const auto& p : pages) {
         viewer.showTopic(QString::fromLatin1(p.topic));
@@ -68,7 +69,8 @@ TEST(HelpWindowViewer, ContentsLinksLeadToEveryTopicPage) {
     HelpWindowViewer viewer;
     viewer.showContents();
     const QString html = viewer.browser()->toHtml();
-    for (const char* page : {"introduction.htm", "searching_the_list.htm", "adding_or_changing_items.htm"})
+    for (const char* page : {"introduction.htm", "searching_the_list.htm", "adding_or_changing_items.htm",
+                             "importing_and_exporting_foods.htm"})
         EXPECT_TRUE(html.contains(QString::fromLatin1(page))) << page;
 }
 

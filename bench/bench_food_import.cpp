@@ -1,0 +1,312 @@
+// Food import speed and memory: foods read from a CSV file and from an .xlsx workbook into an empty
+// directory (read, checked, and stored in one transaction), against the food list's export of the same
+// rows as a file of the same kind, in the same run. Two sizes, so that how the memory grows with the
+// number of rows shows. Counters: rows per second, the peak of heap in use above the level at the start
+// (every malloc of the process is counted, SQLite's and libxlsxwriter's included), the process's peak
+// resident size, and the import's time as a multiple of the export's.
+
+#include "benchsize.h"
+#include "foods/foodimport.h"
+#include "platform/export/tablewriter.h"
+#include "platform/messages.h"
+
+#include <benchmark/benchmark.h>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <malloc.h>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+
+// ---- counting allocator: glibc's own functions under ours, so C and C++ allocations are seen.
+#if !defined(__SANITIZE_ADDRESS__)
+#define NM_COUNT_HEAP 1
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+std::atomic<long long> g_inUse{0};
+std::atomic<long long> g_peak{0};
+
+void counted(void* p) {
+    if (!p)
+        return;
+    const long long now = g_inUse.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
+                          static_cast<long long>(malloc_usable_size(p));
+    long long peak = g_peak.load(std::memory_order_relaxed);
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+void uncounted(void* p) {
+    if (p)
+        g_inUse.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+}
+} // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+    void* p = __libc_malloc(n);
+    counted(p);
+    return p;
+}
+void* calloc(size_t n, size_t size) {
+    void* p = __libc_calloc(n, size);
+    counted(p);
+    return p;
+}
+void* realloc(void* old, size_t n) {
+    uncounted(old);
+    void* p = __libc_realloc(old, n);
+    counted(p ? p : (n ? old : nullptr));
+    return p;
+}
+void free(void* p) {
+    uncounted(p);
+    __libc_free(p);
+}
+void* memalign(size_t align, size_t n) {
+    void* p = __libc_memalign(align, n);
+    counted(p);
+    return p;
+}
+void* aligned_alloc(size_t align, size_t n) {
+    return memalign(align, n);
+}
+int posix_memalign(void** out, size_t align, size_t n) {
+    void* p = memalign(align, n);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void* valloc(size_t n) {
+    return memalign(4096, n);
+}
+void* pvalloc(size_t n) {
+    return memalign(4096, (n + 4095) & ~size_t(4095));
+}
+}
+#endif
+
+using namespace nm;
+using namespace nm::platform;
+
+namespace {
+
+const long kSmall = nm::bench::sized(10000L, 200L);
+const long kLarge = nm::bench::sized(100000L, 2000L);
+
+const char* kSyllables[] = {"ba", "ko",  "ri", "men", "sa", "tu", "le",
+                            "vo", "qui", "na", "dö",  "pé", "zi", "mä"};
+const char* kWords[] = {"Benefit", "Neutral", "Avoid", ""};
+const char* kGroups[] = {"Vegetables", "Fruit", "Fish, seafood", "Meat \"lean\"", "Grains", "Nuts & seeds"};
+
+// Nobody answers: the benchmark stores into a fresh directory, where nothing asks.
+class QuietMessages : public MessageService {
+public:
+    void notice(const QString&, const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&, Answer answer) override { return answer; }
+    void fatal(const QString&, const QString& text) override {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        std::abort();
+    }
+};
+
+QString foodName(long i) {
+    std::string name;
+    unsigned long n = static_cast<unsigned long>(i) * 2654435761u;
+    for (int s = 0; s < 4; ++s) {
+        name += kSyllables[n % 14];
+        n /= 14;
+    }
+    return QString::fromStdString(name) + QLatin1Char(' ') + QString::number(i);
+}
+
+const char* word(long i, int b) {
+    return kWords[(i >> (2 * b)) % 4];
+}
+
+// The food list's export of the rows: ten columns, rating words and stars, the two title lines.
+struct ListExport {
+    ExportTable table;
+    QVector<QStringList> rows;
+};
+
+ListExport listExport(long count) {
+    ListExport x;
+    x.table.name = QStringLiteral("BrowseFood");
+    x.table.titles = {QStringLiteral("Nutrimap food list"), QStringLiteral("All")};
+    const QStringList headers = {QStringLiteral("Name"), {},
+                                 QStringLiteral("A"),    {},
+                                 QStringLiteral("B"),    {},
+                                 QStringLiteral("AB"),   {},
+                                 QStringLiteral("O"),    QStringLiteral("Food Group")};
+    for (const QString& h : headers)
+        x.table.columns << ExportColumn{h, 10, Qt::AlignCenter};
+    x.rows.reserve(count);
+    for (long i = 0; i < count; ++i) {
+        QStringList cells{foodName(i)};
+        for (int b = 0; b < 4; ++b) {
+            const QString w = QString::fromLatin1(word(i, b));
+            cells << (w == u"Benefit" ? QStringLiteral(" * ") : QString()) << w;
+        }
+        cells << QString::fromLatin1(kGroups[i % 6]);
+        x.rows << cells;
+    }
+    return x;
+}
+
+// The file the import reads: the columns of the full export, with a line of notes per food.
+void writeImportFile(ExportKind kind, const QString& path, long count) {
+    ExportTable table;
+    table.name = QStringLiteral("Foods");
+    for (const QString& h : foods::foodTransferHeaders())
+        table.columns << ExportColumn{h, 10, Qt::AlignLeft};
+    CallbackRowSource rows(count, [](qsizetype i) {
+        return QStringList{foodName(long(i)),
+                           QString::fromLatin1(kGroups[i % 6]),
+                           QString::fromLatin1(word(long(i), 0)),
+                           QString::fromLatin1(word(long(i), 1)),
+                           QString::fromLatin1(word(long(i), 2)),
+                           QString::fromLatin1(word(long(i), 3)),
+                           QStringLiteral("Notes on food %1, kept with it.").arg(i)};
+    });
+    const ExportResult r = exportToFile(kind, table, rows, path);
+    if (!r) {
+        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
+        std::abort();
+    }
+}
+
+// Mean seconds of the list export per kind and size, for the import's ratio.
+std::map<std::pair<int, long>, double> g_exportSeconds;
+
+struct Measure {
+    long long heapPeak = 0;
+    double seconds = 0;
+    int runs = 0;
+};
+
+template <typename Body> void timed(benchmark::State& state, Measure& m, Body&& body) {
+#ifdef NM_COUNT_HEAP
+    const long long before = g_inUse.load();
+    g_peak.store(before);
+#endif
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    const auto t1 = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(s);
+    m.seconds += s;
+    ++m.runs;
+#ifdef NM_COUNT_HEAP
+    m.heapPeak = std::max(m.heapPeak, g_peak.load() - before);
+#endif
+}
+
+void report(benchmark::State& state, const Measure& m, long count) {
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["peak_heap_MB"] = double(m.heapPeak) / 1e6;
+    state.counters["heap_bytes_per_row"] = double(m.heapPeak) / double(count);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["process_maxrss_MB"] = double(u.ru_maxrss) / 1e3;
+}
+
+void listExportBenchmark(benchmark::State& state, ExportKind kind) {
+    const long count = long(state.range(0));
+    const ListExport x = listExport(count);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.") + exportFileSuffix(kind));
+    Measure m;
+    for (auto _ : state) {
+        timed(state, m, [&] {
+            VectorRowSource rows(x.rows);
+            const ExportResult r = exportToFile(kind, x.table, rows, path);
+            if (!r)
+                state.SkipWithError(r.text.toUtf8().constData());
+        });
+    }
+    g_exportSeconds[{int(kind), count}] = m.runs ? m.seconds / m.runs : 0;
+    report(state, m, count);
+}
+
+void importBenchmark(benchmark::State& state, ExportKind kind) {
+    const long count = long(state.range(0));
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("foods.") + exportFileSuffix(kind));
+    writeImportFile(kind, path, count);
+    QuietMessages messages;
+    Measure m;
+    for (auto _ : state) {
+        QTemporaryDir target; // an empty directory each time: every food is added
+        timed(state, m, [&] {
+            store::DataStore store(messages, target.path());
+            const foods::FoodImportPlan plan = foods::planFoodImport(store, path);
+            if (!plan.ok() || plan.rows.size() != count || !plan.errors.isEmpty()) {
+                state.SkipWithError("the file did not read back whole");
+                return;
+            }
+            const foods::FoodImportResult r = foods::applyFoodImport(store, plan, foods::SameName::Update);
+            if (!r.ok || r.added != count)
+                state.SkipWithError(r.failure.toUtf8().constData());
+        });
+    }
+    report(state, m, count);
+    const double exportSeconds = g_exportSeconds[{int(kind), count}];
+    if (exportSeconds > 0 && m.runs > 0)
+        state.counters["x_list_export"] = m.seconds / m.runs / exportSeconds;
+}
+
+void BM_ListExportCsv(benchmark::State& state) {
+    listExportBenchmark(state, ExportKind::Csv);
+}
+void BM_ImportCsv(benchmark::State& state) {
+    importBenchmark(state, ExportKind::Csv);
+}
+void BM_ListExportXlsx(benchmark::State& state) {
+    listExportBenchmark(state, ExportKind::Excel);
+}
+void BM_ImportXlsx(benchmark::State& state) {
+    importBenchmark(state, ExportKind::Excel);
+}
+
+} // namespace
+
+// Each export runs before the import it is compared with.
+BENCHMARK(BM_ListExportCsv)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_ImportCsv)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_ListExportXlsx)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_ImportXlsx)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+BENCHMARK_MAIN();
