@@ -5,6 +5,7 @@
 #include "lockwait.h"
 #include "relationmanager.h"
 #include "sqlutil.h"
+#include "tablelock.h"
 #include "tablemanager.h"
 
 #include <QElapsedTimer>
@@ -35,6 +36,8 @@ struct DataStore::Impl {
     int txDepth = 0;
     bool txAborted = false;
     QSet<int> written; // tables written by the running transaction
+    // Held shared while the connection is open, so a restore can tell the tables are in use.
+    TableLock useLock;
 };
 
 } // namespace nm::store
