@@ -603,7 +603,7 @@ Result check(const QString& directory, QList<FileCheck>& results) {
             r = sql::scalar(c.db, QLatin1String("PRAGMA ") + s + QLatin1String(".integrity_check(1)"), v);
             if (!r.ok() || v.toString() != QLatin1String("ok")) {
                 fc.damaged = true;
-                fc.state = QStringLiteral("damaged: %1").arg(r.ok() ? v.toString() : r.text);
+                fc.state = QStringLiteral("damaged: %1").arg((r.ok() ? v.toString() : r.text).simplified());
             } else if (layout == schema::Layout::Current) {
                 bool valid = false;
                 r = schema::checkKeys(c.db, id, path, valid);
