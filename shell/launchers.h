@@ -5,6 +5,7 @@
 
 #include "platform/services.h"
 #include "platform/session.h"
+#include "recipes/recipejson.h"
 
 #include <functional>
 #include <memory>
@@ -13,13 +14,18 @@
 namespace nm::shell {
 
 using ListLauncher = std::function<QWidget*(platform::Services&, std::unique_ptr<platform::Session>)>;
+// The window that shows what a recipe file's import will do and lets the user choose for the ingredients
+// that name no food: it gets the plan worked out and the file's name.
+using RecipeImportLauncher = std::function<QWidget*(platform::Services&, std::unique_ptr<platform::Session>,
+                                                    recipes::exchange::ImportPlan, QString)>;
 
 struct ListLaunchers {
-    ListLauncher foods;   // BrowseFood: "Browse &Food List"
-    ListLauncher groups;  // BrowseJobs: "Maintain Food &Group List"
-    ListLauncher recipes; // BrRecepies: "Browse &Recipe List"
-    ListLauncher meals;   // HouseholdMeals: "Household &Meals"
-    ListLauncher members; // BrowseMembers: "Maintain &Household"
+    ListLauncher foods;                // BrowseFood: "Browse &Food List"
+    ListLauncher groups;               // BrowseJobs: "Maintain Food &Group List"
+    ListLauncher recipes;              // BrRecepies: "Browse &Recipe List"
+    ListLauncher meals;                // HouseholdMeals: "Household &Meals"
+    ListLauncher members;              // BrowseMembers: "Maintain &Household"
+    RecipeImportLauncher recipeImport; // "Import Re&cipes..." when some ingredients name no food
 };
 
 // The program's own launchers, wired in programlaunchers.cpp beside main().

@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -75,6 +76,11 @@ Main::Main(platform::Services& services, platform::Session& session, ListLaunche
     setWindowIcon(QIcon(res::sunIcon()));
     setFont(platform::windowFont());
     m_newSession = [this] { return std::make_unique<platform::Session>(*m_services.messages); };
+    m_chooseFile = [this](const QString& caption, const QString& suggested, const QString& filter,
+                          bool save) {
+        return save ? QFileDialog::getSaveFileName(this, caption, suggested, filter)
+                    : QFileDialog::getOpenFileName(this, caption, suggested, filter);
+    };
 
     m_mdi = new PictureArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
@@ -124,6 +130,22 @@ void Main::buildMenus() {
         dialog->open();
     });
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    file->addSeparator();
+    QAction* exportRecipes =
+        addEntry(file, QStringLiteral("Export Re&cipes..."), QStringLiteral("EXPORTRECIPES"),
+                 QStringLiteral("Write every recipe to a file other recipe programs read"));
+    QAction* importRecipes =
+        addEntry(file, QStringLiteral("&Import Recipes..."), QStringLiteral("IMPORTRECIPES"),
+                 QStringLiteral("Add the recipes of a recipe file"));
+    file->addSeparator();
+    QAction* backUp = addEntry(file, QStringLiteral("&Back Up Data..."), QStringLiteral("BACKUPDATA"),
+                               QStringLiteral("Keep a copy of all your data in one file"));
+    QAction* restore = addEntry(file, QStringLiteral("R&estore Data..."), QStringLiteral("RESTOREDATA"),
+                                QStringLiteral("Put the data of a backup in place of the data you have"));
+    connect(exportRecipes, &QAction::triggered, this, &Main::exportRecipes);
+    connect(importRecipes, &QAction::triggered, this, &Main::importRecipes);
+    connect(backUp, &QAction::triggered, this, &Main::backUpData);
+    connect(restore, &QAction::triggered, this, &Main::restoreData);
     // The usual desktop key, shown beside the entry; the entry's text stays as it is.
     exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 

@@ -31,6 +31,9 @@ class Main : public QMainWindow {
 public:
     using Clock = std::function<QDateTime()>;
     using SessionFactory = std::function<std::unique_ptr<platform::Session>()>;
+    // Asks for a file: to write (`save`) or to read; an empty answer when the user cancels.
+    using FileChooser = std::function<QString(const QString& caption, const QString& suggested,
+                                              const QString& filter, bool save)>;
 
     static QString procedureName() { return QStringLiteral("Main"); }
     static QString helpTopic() { return QStringLiteral("Nutrimap.chm::/introduction.htm"); }
@@ -45,6 +48,7 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setSessionFactory(SessionFactory factory) { m_newSession = std::move(factory); }
     void setSplashOnOpen(bool on) { m_splashOnOpen = on; }
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
     // Opens the frame: procedure name, request taken, tray link, position restored, help link, clock,
     // then shown; the start-up splash screen follows once the frame is up.
@@ -61,6 +65,10 @@ public:
     void openSplash();
     void arrangeIcons();
     void restoreFromTray();
+    void exportRecipes();
+    void importRecipes();
+    void backUpData();
+    void restoreData();
 
 signals:
     void closed();
@@ -82,6 +90,7 @@ private:
     ListLaunchers m_launchers;
     Clock m_clock;
     SessionFactory m_newSession;
+    FileChooser m_chooseFile;
     bool m_splashOnOpen = true;
     bool m_opened = false;
     bool m_inTray = false;

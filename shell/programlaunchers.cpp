@@ -9,6 +9,7 @@
 #include "household/browsemembers.h"
 #include "household/householdmeals.h"
 #include "recipes/brrecepies.h"
+#include "recipes/recipeimport.h"
 
 namespace nm::shell {
 
@@ -19,6 +20,7 @@ ListLaunchers programLaunchers() {
     launchers.recipes = &recipes::createBrRecepies;
     launchers.meals = &household::createHouseholdMeals;
     launchers.members = &household::createBrowseMembers;
+    launchers.recipeImport = &recipes::createRecipeImport;
     return launchers;
 }
 

@@ -118,6 +118,12 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
     } entries[] = {
         {"&File", "P&rint Setup...", "PRINTSETUP", "Setup Printer"},
         {"&File", "E&xit", "EXIT", "Exit this application"},
+        {"&File", "Export Re&cipes...", "EXPORTRECIPES",
+         "Write every recipe to a file other recipe programs read"},
+        {"&File", "&Import Recipes...", "IMPORTRECIPES", "Add the recipes of a recipe file"},
+        {"&File", "&Back Up Data...", "BACKUPDATA", "Keep a copy of all your data in one file"},
+        {"&File", "R&estore Data...", "RESTOREDATA",
+         "Put the data of a backup in place of the data you have"},
         {"&Edit", "&Find...", "FIND", "Find in the list by any part of its text"},
         {"&Recipes and Lists", "Browse &Recipe List", "RECIPIESBROWSERECEPIELIST", ""},
         {"&Recipes and Lists", "Browse &Food List", "LISTANDMAINTAINMAINTAINFOODLIST", ""},
@@ -167,8 +173,21 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
             s << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         return s;
     };
-    EXPECT_EQ(shape(menuNamed(QStringLiteral("&File"))),
-              QStringList({QStringLiteral("PRINTSETUP"), QStringLiteral("-"), QStringLiteral("EXIT")}));
+    EXPECT_EQ(
+        shape(menuNamed(QStringLiteral("&File"))),
+        QStringList({QStringLiteral("PRINTSETUP"), QStringLiteral("-"), QStringLiteral("EXIT"),
+                     QStringLiteral("-"), QStringLiteral("EXPORTRECIPES"), QStringLiteral("IMPORTRECIPES"),
+                     QStringLiteral("-"), QStringLiteral("BACKUPDATA"), QStringLiteral("RESTOREDATA")}));
+    // Every entry of the menu has a mnemonic of its own.
+    QStringList keys;
+    for (QAction* a : menuNamed(QStringLiteral("&File"))->actions()) {
+        const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+        if (!a->isSeparator() && amp >= 0)
+            keys << a->text().mid(amp + 1, 1).toLower();
+    }
+    EXPECT_EQ(keys.size(), 6);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size())
+        << keys.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(shape(menuNamed(QStringLiteral("&Recipes and Lists"))),
               QStringList({QStringLiteral("RECIPIESBROWSERECEPIELIST"), QStringLiteral("-"),
                            QStringLiteral("LISTANDMAINTAINMAINTAINFOODLIST"), QStringLiteral("-"),
