@@ -2,6 +2,7 @@
 #include "shelltesting.h"
 
 #include "recipes/recipeimport.h"
+#include "resources/resourcepaths.h"
 #include "shell/launchers.h"
 #include "shell/mainframe.h"
 #include "store/backup.h"
@@ -156,6 +157,10 @@ TEST_F(DataCommands, RecipesExportedAndImportedWithAChoiceForEveryIngredientThat
     EXPECT_TRUE(program.messages.entries().isEmpty()) << program.messages.titles().join(s(",")).toStdString();
     auto* window = frame->findChild<recipes::RecipeImport*>();
     ASSERT_NE(window, nullptr);
+    // Its help topic is a page of the program's help.
+    const QString topic = recipes::RecipeImport::helpTopic();
+    EXPECT_TRUE(
+        QFile::exists(QDir(res::helpFolder()).filePath(topic.mid(topic.lastIndexOf(QLatin1Char('/')) + 1))));
     auto* table = window->findChild<QTableView*>(s("UNMATCHED"));
     ASSERT_NE(table, nullptr);
     auto* model = qobject_cast<QStandardItemModel*>(table->model());
