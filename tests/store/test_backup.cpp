@@ -213,20 +213,23 @@ TEST_F(Backup, BackupOfAnOlderStructureRestoresAndIsBroughtUpToDate) {
     backup::RestoreOutcome outcome;
     const Result r = backup::restore(file, target.path(), kVersion, messenger, outcome);
     ASSERT_TRUE(r.ok()) << r.text.toStdString();
+    // Brought to the current structure by the restore itself, before any session opens it.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(
+            sqlite3_open(QFile::encodeName(QDir(target.path()).filePath(s("FOOD.TPS"))).constData(), &raw),
+            SQLITE_OK);
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &q, nullptr);
+        EXPECT_EQ(sqlite3_step(q), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(q, 0), tableDef(TableId::Food).version);
+        sqlite3_finalize(q);
+        sqlite3_close(raw);
+    }
     DataStore st(messenger, target.path());
     ASSERT_TRUE(st.table(TableId::Food).fetch(keys::Food::KEYID, {7}).ok());
     EXPECT_EQ(st.buffer(TableId::Food).text(fields::Food::NAME), s("Old lentils"));
     EXPECT_EQ(st.buffer(TableId::Food).text(fields::Food::NOTES), s("kept"));
-    QVariant version;
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(QDir(target.path()).filePath(s("FOOD.TPS"))).constData(), &raw),
-              SQLITE_OK);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &q, nullptr);
-    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(q, 0), tableDef(TableId::Food).version);
-    sqlite3_finalize(q);
-    sqlite3_close(raw);
 }
 
 TEST_F(Backup, CheckFindsADamagedKeyAndLeavesTheFileAlone) {
