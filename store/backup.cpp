@@ -203,6 +203,8 @@ Result snapshot(const QString& directory, QList<TableImage>& images) {
     Result r = run(c.db, QStringLiteral("BEGIN"), QStringLiteral("the tables could not be read"));
     if (!r.ok())
         return r;
+    // Every file's read lock is taken before the first image: no change that spans several files can
+    // then be half in the images.
     for (TableId id : present) {
         const QString s = sql::schemaName(id);
         TableImage& image = images[static_cast<int>(id)];
@@ -212,8 +214,15 @@ Result snapshot(const QString& directory, QList<TableImage>& images) {
             image.structureVersion = v.toInt();
             r = countRows(c.db, s, image.label, image.rows);
         }
-        if (r.ok())
-            r = imageOf(c.db, s, image.content);
+        if (!r.ok()) {
+            (void)sql::exec(c.db, QStringLiteral("ROLLBACK"));
+            r.text = QStringLiteral("%1: %2").arg(image.fileName, r.text);
+            return r;
+        }
+    }
+    for (TableId id : present) {
+        TableImage& image = images[static_cast<int>(id)];
+        r = imageOf(c.db, sql::schemaName(id), image.content);
         if (!r.ok()) {
             (void)sql::exec(c.db, QStringLiteral("ROLLBACK"));
             r.text = QStringLiteral("%1: %2").arg(image.fileName, r.text);

@@ -20,7 +20,9 @@ bool TableLock::acquire(const QString& directory, Mode mode, int waitMs) {
     const QByteArray path = QFile::encodeName(QDir(directory).filePath(fileName()));
     // flock() locks belong to the open file, not the process: two sessions of one program see each
     // other's locks as another program's.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // a lock needs no write access
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;

@@ -18,6 +18,14 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 using namespace nm;
 using nm::platform::Answer;
 using nm::shell::Main;
