@@ -1,9 +1,12 @@
 #include "recipeimport.h"
 
 #include "platform/dialogunits.h"
+#include "platform/focushighlight.h"
 #include "platform/helpviewer.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -99,7 +102,26 @@ RecipeImport::RecipeImport(platform::Services& services, std::unique_ptr<platfor
     layout->addWidget(m_table);
     layout->addLayout(buttons);
     resize(du.size(320, 180));
+}
+
+void RecipeImport::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    // Placed and helped as every list window is.
+    if (m_services.settings)
+        m_services.settings->restoreWindow(*this, procedureName(), true);
+    new platform::FocusHighlight(*this);
     new platform::HelpLink(*this, m_services.help, helpTopic());
+    m_table->setFocus(Qt::OtherFocusReason);
+}
+
+void RecipeImport::closeEvent(QCloseEvent* event) {
+    if (!m_closed && m_opened && m_services.settings)
+        m_services.settings->saveWindow(*this, procedureName(), true);
+    m_closed = true;
+    event->accept();
 }
 
 RecipeImport::~RecipeImport() {

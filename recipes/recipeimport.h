@@ -36,6 +36,10 @@ public:
 signals:
     void imported(int recipes);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void showWhatHappens(int row);
 
@@ -45,6 +49,8 @@ private:
     QString m_fileName;
     QStandardItemModel* m_model = nullptr;
     QTableView* m_table = nullptr;
+    bool m_opened = false;
+    bool m_closed = false;
 };
 
 QWidget* createRecipeImport(platform::Services& services, std::unique_ptr<platform::Session> session,

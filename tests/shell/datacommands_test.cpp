@@ -14,9 +14,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 
 #include <ostream>
 
@@ -198,4 +200,38 @@ TEST_F(DataCommands, RecipesExportedAndImportedWithAChoiceForEveryIngredientThat
     EXPECT_EQ(back.at(0).lines.at(1).food, QString());
     EXPECT_EQ(back.at(0).lines.at(1).notes, s("Saffron"));
     EXPECT_EQ(back.at(0).lines.at(2).notes, s("chopped"));
+}
+
+TEST_F(DataCommands, ImportThatCannotBeStoredLeavesTheWindowOpenWithNothingStored) {
+    // Kept without a food, the long name would have to go into notes too short for it with its own notes.
+    const QString longName = QString(50, QLatin1Char('k'));
+    nm::testing::writeFile(
+        path(s("in.json")),
+        QStringLiteral(R"J({"@type":"Recipe","name":"Soup","recipeIngredient":["%1, chopped finely"]})J")
+            .arg(longName)
+            .toUtf8());
+    frame->open();
+    answers << path(s("in.json"));
+    trigger("IMPORTRECIPES");
+    QPointer<recipes::RecipeImport> window = frame->findChild<recipes::RecipeImport*>();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(program.messages.entries().size(), 0);
+    window->findChild<QPushButton*>(s("KEEPALL"))->click();
+    window->findChild<QPushButton*>(s("IMPORT"))->click();
+    ASSERT_EQ(program.messages.titles(), QStringList{s("Recipes Not Imported")});
+    EXPECT_TRUE(lastText().startsWith(
+        s("Nothing was imported: Recipe \u201CSoup\u201D, ingredient 1: the notes with the "
+          "food's name has 66 characters")))
+        << lastText().toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(foods().isEmpty());
+
+    program.messages.clearEntries();
+    window->findChild<QPushButton*>(s("ADDALL"))->click();
+    window->findChild<QPushButton*>(s("IMPORT"))->click();
+    ASSERT_EQ(program.messages.titles(), QStringList{s("Recipes Imported")});
+    EXPECT_EQ(foods(), QStringList{longName});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }));
+    // Its place is kept like every window's.
+    EXPECT_TRUE(program.entry("RecipeImport", "Maximize").has_value());
 }
