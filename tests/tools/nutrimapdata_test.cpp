@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <sqlite3.h>
 
 using namespace nm;
@@ -249,4 +250,56 @@ TEST_F(DataTool, RecipesExportedAndImportedIntoAnotherDirectory) {
                   .at(0)
                   .text(fields::Recepie::BRATE),
               s("Avoid"));
+}
+
+TEST_F(DataTool, RestoreKilledAtAnyMomentLeavesTheOldDataOrTheNewNeverAMix) {
+    // The new data, backed up in a folder of its own.
+    QTemporaryDir newer;
+    {
+        store::DataStore st(messenger, newer.path());
+        nm::testing::storeGroup(st, s("New group"));
+        for (const char* name : {"New 1", "New 2", "New 3", "New 4"})
+            nm::testing::storeFood(st, {s(name), 4, 2, 1, 0, 1, s("New group"), QString()});
+    }
+    const QString backupFile = QDir(newer.path()).filePath(s("new.sqlite"));
+    ASSERT_EQ(tool({s("backup"), backupFile}, {}, newer.path()).status, 0);
+
+    const QString oldSet = s("Old group|Old 1,Old 2");
+    const QString newSet = s("New group|New 1,New 2,New 3,New 4");
+    auto what = [this](const QString& dir) {
+        store::DataStore st(messenger, dir);
+        QStringList groups, foods;
+        for (const store::Record& r :
+             nm::testing::storedRecords(st, TableId::Group, store::keys::Group::KEYID))
+            groups << r.text(fields::Group::TYPE);
+        for (const store::Record& r : nm::testing::storedRecords(st, TableId::Food, store::keys::Food::KEYID))
+            foods << r.text(fields::Food::NAME);
+        return groups.join(QLatin1Char(',')) + QLatin1Char('|') + foods.join(QLatin1Char(','));
+    };
+
+    int sawOld = 0, sawNew = 0;
+    for (int round = 0; round < 12; ++round) {
+        QTemporaryDir dir;
+        {
+            store::DataStore st(messenger, dir.path());
+            nm::testing::storeGroup(st, s("Old group"));
+            nm::testing::storeFood(st, {s("Old 1"), 1, 1, 1, 1, 1, s("Old group"), QString()});
+            nm::testing::storeFood(st, {s("Old 2"), 1, 1, 1, 1, 1, s("Old group"), QString()});
+        }
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(NUTRIMAP_DATA), {s("restore"), backupFile, s("--yes")});
+        ASSERT_TRUE(p.waitForStarted());
+        // From before the tool has read anything to after it has finished.
+        QThread::msleep(static_cast<unsigned long>(round * 40));
+        p.kill();
+        p.waitForFinished();
+        const QString found = what(dir.path());
+        EXPECT_TRUE(found == oldSet || found == newSet) << "round " << round << ": " << found.toStdString();
+        sawOld += found == oldSet;
+        sawNew += found == newSet;
+    }
+    // The kills fell both before and after the restore took effect.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
 }
