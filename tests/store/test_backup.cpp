@@ -265,3 +265,30 @@ TEST_F(Backup, CheckFindsADamagedKeyAndLeavesTheFileAlone) {
     EXPECT_FALSE(results.at(1).damaged);
     EXPECT_EQ(nm::testing::readFile(path(s("FOOD.TPS"))), damaged);
 }
+
+TEST_F(Backup, BackupOfANewerFormatIsRefusedBeforeAnythingChanges) {
+    {
+        auto st = session();
+        addFood(*st, s("Rice"));
+    }
+    const QString file = path(s("b.sqlite"));
+    ASSERT_TRUE(backup::write(dir(), file, kVersion).ok());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "UPDATE backup_info SET value = '2' WHERE key = 'format_version';"
+                               "UPDATE backup_info SET value = '9.0' WHERE key = 'program_version'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray food = nm::testing::readFile(path(s("FOOD.TPS")));
+    backup::RestoreOutcome outcome;
+    const Result r = backup::restore(file, dir(), kVersion, messenger, outcome);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.text,
+              file + s(" was made by a newer version of Nutrimap (9.0), which this version cannot read"));
+    EXPECT_EQ(nm::testing::readFile(path(s("FOOD.TPS"))), food);
+    EXPECT_TRUE(QDir(dir()).entryList({s("nutrimap-before-restore-*")}).isEmpty());
+}
