@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -72,9 +73,11 @@ RecipeImport::RecipeImport(platform::Services& services, std::unique_ptr<platfor
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(du.y(11));
+    m_table->setWordWrap(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setColumnWidth(FoodColumn, du.x(180));
-    m_table->setColumnWidth(LinesColumn, du.x(30));
+    m_table->setColumnWidth(FoodColumn, du.x(170));
+    m_table->setColumnWidth(LinesColumn, du.x(28));
 
     auto* addAll = new QPushButton(QStringLiteral("Add &All"), this);
     addAll->setObjectName(QStringLiteral("ADDALL"));
@@ -101,7 +104,10 @@ RecipeImport::RecipeImport(platform::Services& services, std::unique_ptr<platfor
     layout->addWidget(summary);
     layout->addWidget(m_table);
     layout->addLayout(buttons);
-    resize(du.size(320, 180));
+}
+
+QSize RecipeImport::sizeHint() const {
+    return platform::DialogUnits(font()).size(340, 180);
 }
 
 void RecipeImport::showEvent(QShowEvent* event) {
@@ -109,6 +115,8 @@ void RecipeImport::showEvent(QShowEvent* event) {
     if (m_opened)
         return;
     m_opened = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->resize(sub->sizeHint());
     // Placed and helped as every list window is.
     if (m_services.settings)
         m_services.settings->restoreWindow(*this, procedureName(), true);

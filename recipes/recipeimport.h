@@ -32,6 +32,7 @@ public:
     void setAll(exchange::Choice choice);
     // Stores the recipes; the window closes once they are stored and stays open when they are not.
     bool importNow();
+    QSize sizeHint() const override;
 
 signals:
     void imported(int recipes);
