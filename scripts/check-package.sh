@@ -31,6 +31,14 @@ wait "$pid" 2>/dev/null || true
   { echo "the installed program ran in $cwd, not in $home/.local/share/nutrimap" >&2; exit 1; }
 echo "the installed program started in $cwd"
 
+# The command-line tool comes with the package and works on the data folder like the program.
+tool=/usr/bin/nutrimap-data
+[ -x "$tool" ] || { echo "the package does not install $tool" >&2; exit 1; }
+"$tool" --help | grep -q '^Usage: nutrimap-data' || { echo "$tool --help does not show its usage" >&2; exit 1; }
+(cd "$home/.local/share/nutrimap" && "$tool" check >"$home/check.log" 2>&1) ||
+  { echo "$tool check failed on the fresh data folder: $(cat "$home/check.log")" >&2; exit 1; }
+echo "the installed nutrimap-data checked the data folder"
+
 mapfile -t files < <(dpkg-query -L nutrimap)
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq nutrimap
 left=()

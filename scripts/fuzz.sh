@@ -11,14 +11,14 @@ bash "$src/scripts/install-deps.sh" --fuzz
 build="$src/build-fuzz"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DNUTRIMAP_FUZZ=ON -DNUTRIMAP_TESTS=OFF -DNUTRIMAP_BENCH=OFF
-cmake --build "$build" --target fuzz_filter fuzz_settings
+cmake --build "$build" --target fuzz_filter fuzz_settings fuzz_recipejson
 
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Inputs the fuzzer finds go to scratch copies of the corpus, never into the repository.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for target in filter settings; do
+for target in filter settings recipejson; do
   mkdir "$scratch/$target"
   cp "$src/tests/fuzz/corpus/$target"/* "$scratch/$target"/
   log="$build/fuzz-$target.log"

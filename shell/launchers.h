@@ -5,6 +5,7 @@
 
 #include "platform/services.h"
 #include "platform/session.h"
+#include "recipes/recipejson.h"
 
 #include <functional>
 #include <memory>
@@ -18,15 +19,20 @@ using ImportLauncher =
     std::function<QWidget*(platform::Services&, std::unique_ptr<platform::Session>, const QString& path)>;
 // "&Export Foods...": writes every food to the file; answers an empty text, or why it could not.
 using ExportRunner = std::function<QString(platform::Session&, const QString& path)>;
+// The window that shows what a recipe file's import will do and lets the user choose for the ingredients
+// that name no food: it gets the plan worked out and the file's name.
+using RecipeImportLauncher = std::function<QWidget*(platform::Services&, std::unique_ptr<platform::Session>,
+                                                    recipes::exchange::ImportPlan, QString)>;
 
 struct ListLaunchers {
-    ListLauncher foods;         // BrowseFood: "Browse &Food List"
-    ListLauncher groups;        // BrowseJobs: "Maintain Food &Group List"
-    ListLauncher recipes;       // BrRecepies: "Browse &Recipe List"
-    ListLauncher meals;         // HouseholdMeals: "Household &Meals"
-    ListLauncher members;       // BrowseMembers: "Maintain &Household"
-    ImportLauncher importFoods; // FoodImportWindow: "&Import Foods..."
-    ExportRunner exportFoods;   // "&Export Foods..."
+    ListLauncher foods;                // BrowseFood: "Browse &Food List"
+    ListLauncher groups;               // BrowseJobs: "Maintain Food &Group List"
+    ListLauncher recipes;              // BrRecepies: "Browse &Recipe List"
+    ListLauncher meals;                // HouseholdMeals: "Household &Meals"
+    ListLauncher members;              // BrowseMembers: "Maintain &Household"
+    ImportLauncher importFoods;        // FoodImportWindow: "&Import Foods..."
+    ExportRunner exportFoods;          // "&Export Foods..."
+    RecipeImportLauncher recipeImport; // "Import Reci&pes..." when some ingredients name no food
 };
 
 // The program's own launchers, wired in programlaunchers.cpp beside main().

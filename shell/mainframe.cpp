@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -109,6 +110,19 @@ Main::Main(platform::Services& services, platform::Session& session, ListLaunche
     setWindowIcon(QIcon(res::sunIcon()));
     setFont(platform::windowFont());
     m_newSession = [this] { return std::make_unique<platform::Session>(*m_services.messages); };
+    m_chooseFile = [this](const QString& caption, const QString& suggested, const QString& filter,
+                          bool save) {
+        if (!save)
+            return QFileDialog::getOpenFileName(this, caption, suggested, filter);
+        QString chosen;
+        QString path = QFileDialog::getSaveFileName(this, caption, suggested, filter, &chosen);
+        // A name typed without a suffix takes the one of the chosen type, which says what is written.
+        static const QRegularExpression firstSuffix(QStringLiteral("\\*\\.(\\w+)"));
+        const QRegularExpressionMatch m = firstSuffix.match(chosen);
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && m.hasMatch())
+            path += QLatin1Char('.') + m.captured(1);
+        return path;
+    };
 
     m_mdi = new PictureArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
@@ -166,33 +180,36 @@ void Main::buildMenus() {
     QAction* exportAction = addEntry(file, QStringLiteral("&Export Foods..."), QStringLiteral("EXPORTFOODS"),
                                      QStringLiteral("Write every food to a CSV file or a spreadsheet"));
     connect(importAction, &QAction::triggered, this, [this] {
-        const QString path = m_chooseImportFile ? m_chooseImportFile() : QString();
+        const QString path = m_chooseFile(
+            QStringLiteral("Import Foods"), QString(),
+            QStringLiteral(
+                "Foods (*.csv *.xlsx);;CSV files (*.csv);;Excel workbooks (*.xlsx);;All files (*)"),
+            false);
         if (!path.isEmpty())
             importFoods(path);
     });
     connect(exportAction, &QAction::triggered, this, [this] {
-        const QString path = m_chooseExportFile ? m_chooseExportFile() : QString();
+        const QString path = m_chooseFile(QStringLiteral("Export Foods"), QStringLiteral("foods.csv"),
+                                          QStringLiteral("CSV file (*.csv);;Excel workbook (*.xlsx)"), true);
         if (!path.isEmpty())
             exportFoods(path);
     });
-    m_chooseImportFile = [this] {
-        return QFileDialog::getOpenFileName(
-            this, QStringLiteral("Import Foods"), QString(),
-            QStringLiteral(
-                "Foods (*.csv *.xlsx);;CSV files (*.csv);;Excel workbooks (*.xlsx);;All files (*)"));
-    };
-    m_chooseExportFile = [this] {
-        const QString csv = QStringLiteral("CSV file (*.csv)");
-        const QString xlsx = QStringLiteral("Excel workbook (*.xlsx)");
-        QString chosen = csv;
-        QString path =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Export Foods"), QStringLiteral("foods.csv"),
-                                         csv + QStringLiteral(";;") + xlsx, &chosen);
-        // The kind of file follows its suffix; a name without one takes that of the chosen type.
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-            path += chosen == xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
-        return path;
-    };
+    file->addSeparator();
+    QAction* exportRecipes =
+        addEntry(file, QStringLiteral("Export Re&cipes..."), QStringLiteral("EXPORTRECIPES"),
+                 QStringLiteral("Write every recipe to a file other recipe programs read"));
+    QAction* importRecipes =
+        addEntry(file, QStringLiteral("Import Reci&pes..."), QStringLiteral("IMPORTRECIPES"),
+                 QStringLiteral("Add the recipes of a recipe file"));
+    file->addSeparator();
+    QAction* backUp = addEntry(file, QStringLiteral("&Back Up Data..."), QStringLiteral("BACKUPDATA"),
+                               QStringLiteral("Keep a copy of all your data in one file"));
+    QAction* restore = addEntry(file, QStringLiteral("R&estore Data..."), QStringLiteral("RESTOREDATA"),
+                                QStringLiteral("Put the data of a backup in place of the data you have"));
+    connect(exportRecipes, &QAction::triggered, this, &Main::exportRecipes);
+    connect(importRecipes, &QAction::triggered, this, &Main::importRecipes);
+    connect(backUp, &QAction::triggered, this, &Main::backUpData);
+    connect(restore, &QAction::triggered, this, &Main::restoreData);
 
     // Find works on the active list window, when it has a find bar.
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));

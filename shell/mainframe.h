@@ -31,8 +31,9 @@ class Main : public QMainWindow {
 public:
     using Clock = std::function<QDateTime()>;
     using SessionFactory = std::function<std::unique_ptr<platform::Session>()>;
-    // Asks for a file to read or to write; an empty answer means the user cancelled.
-    using FileChooser = std::function<QString()>;
+    // Asks for a file: to write (`save`) or to read; an empty answer when the user cancels.
+    using FileChooser = std::function<QString(const QString& caption, const QString& suggested,
+                                              const QString& filter, bool save)>;
 
     static QString procedureName() { return QStringLiteral("Main"); }
     static QString helpTopic() { return QStringLiteral("Nutrimap.chm::/introduction.htm"); }
@@ -47,9 +48,7 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setSessionFactory(SessionFactory factory) { m_newSession = std::move(factory); }
     void setSplashOnOpen(bool on) { m_splashOnOpen = on; }
-    // The file dialogs of "&Import Foods..." and "&Export Foods..."; tests hand in their own answers.
-    void setImportFileChooser(FileChooser chooser) { m_chooseImportFile = std::move(chooser); }
-    void setExportFileChooser(FileChooser chooser) { m_chooseExportFile = std::move(chooser); }
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
     // Opens the frame: procedure name, request taken, tray link, position restored, help link, clock,
     // then shown; the start-up splash screen follows once the frame is up.
@@ -70,6 +69,10 @@ public:
     QMdiSubWindow* importFoods(const QString& path);
     // "&Export Foods..." to a chosen file; a failure is told through the message service.
     void exportFoods(const QString& path);
+    void exportRecipes();
+    void importRecipes();
+    void backUpData();
+    void restoreData();
 
 signals:
     void closed();
@@ -91,8 +94,7 @@ private:
     ListLaunchers m_launchers;
     Clock m_clock;
     SessionFactory m_newSession;
-    FileChooser m_chooseImportFile;
-    FileChooser m_chooseExportFile;
+    FileChooser m_chooseFile;
     bool m_splashOnOpen = true;
     bool m_opened = false;
     bool m_inTray = false;

@@ -11,6 +11,7 @@
 #include "household/browsemembers.h"
 #include "household/householdmeals.h"
 #include "recipes/brrecepies.h"
+#include "recipes/recipeimport.h"
 
 namespace nm::shell {
 
@@ -25,6 +26,7 @@ ListLaunchers programLaunchers() {
     launchers.exportFoods = [](platform::Session& session, const QString& path) {
         return foods::exportAllFoods(session.store(), path);
     };
+    launchers.recipeImport = &recipes::createRecipeImport;
     return launchers;
 }
 

@@ -1,3 +1,4 @@
+#include "backup.h"
 #include "datastore_p.h"
 #include "filecopies.h"
 #include "schema.h"
@@ -125,6 +126,14 @@ sqlite3* DataStore::connection() {
         m_impl->db = openConnection(QStringLiteral(":memory:"));
     }
     m_impl->setupError = prepareConnection(m_impl->db, &DataStore::onBusy, this, inMemory);
+    if (!inMemory) {
+        // A restore killed between its renames is finished before anyone reads a table.
+        (void)backup::finishInterruptedRestore(m_directory);
+        if (!m_impl->useLock.acquire(m_directory, TableLock::Mode::Shared, m_impl->busyTimeoutMs) &&
+            m_impl->useLock.heldByOthers() && m_impl->setupError.ok())
+            m_impl->setupError = Result::failure(
+                ErrorCode::AccessDenied, QStringLiteral("the tables are being restored from a backup"));
+    }
     if (!inMemory) {
         // A commit writes its super-journal and names it in the table journals within moments: one
         // that no journal names after some seconds belongs to a session killed mid-commit.

@@ -5,6 +5,7 @@
 #include "lockwait.h"
 #include "relationmanager.h"
 #include "sqlutil.h"
+#include "tablelock.h"
 #include "tablemanager.h"
 
 #include <QElapsedTimer>
@@ -41,6 +42,8 @@ struct DataStore::Impl {
     // exactly as last recorded sound when the hold began: only their state after the commit is recorded.
     QSet<int> held;
     QSet<int> heldSound;
+    // Held shared while the connection is open, so a restore can tell the tables are in use.
+    TableLock useLock;
 };
 
 } // namespace nm::store

@@ -30,6 +30,7 @@ for f in bin/nutrimap bin/nutrimap-launch; do
 done
 if [ "$data_tool" = 1 ]; then
   [ -x "$prefix/bin/nutrimap-data" ] || fail "bin/nutrimap-data is not installed as a program"
+  "$prefix/bin/nutrimap-data" --help | grep -q "^Usage: nutrimap-data" || fail "bin/nutrimap-data --help does not show its usage"
 fi
 for f in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
   "share/icons/hicolor/scalable/apps/$id.svg"; do

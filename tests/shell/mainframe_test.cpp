@@ -125,6 +125,12 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
         {"&File", "E&xit", "EXIT", "Exit this application"},
         {"&File", "&Import Foods...", "IMPORTFOODS", "Add or update foods from a CSV file or a spreadsheet"},
         {"&File", "&Export Foods...", "EXPORTFOODS", "Write every food to a CSV file or a spreadsheet"},
+        {"&File", "Export Re&cipes...", "EXPORTRECIPES",
+         "Write every recipe to a file other recipe programs read"},
+        {"&File", "Import Reci&pes...", "IMPORTRECIPES", "Add the recipes of a recipe file"},
+        {"&File", "&Back Up Data...", "BACKUPDATA", "Keep a copy of all your data in one file"},
+        {"&File", "R&estore Data...", "RESTOREDATA",
+         "Put the data of a backup in place of the data you have"},
         {"&Edit", "&Find...", "FIND", "Find in the list by any part of its text"},
         {"&Recipes and Lists", "Browse &Recipe List", "RECIPIESBROWSERECEPIELIST", ""},
         {"&Recipes and Lists", "Browse &Food List", "LISTANDMAINTAINMAINTAINFOODLIST", ""},
@@ -177,7 +183,20 @@ TEST_F(MainTest, MenuTreeTextsUseNamesAndTips) {
     EXPECT_EQ(
         shape(menuNamed(QStringLiteral("&File"))),
         QStringList({QStringLiteral("PRINTSETUP"), QStringLiteral("-"), QStringLiteral("EXIT"),
-                     QStringLiteral("-"), QStringLiteral("IMPORTFOODS"), QStringLiteral("EXPORTFOODS")}));
+                     QStringLiteral("-"), QStringLiteral("IMPORTFOODS"), QStringLiteral("EXPORTFOODS"),
+                     QStringLiteral("-"), QStringLiteral("EXPORTRECIPES"), QStringLiteral("IMPORTRECIPES"),
+                     QStringLiteral("-"), QStringLiteral("BACKUPDATA"), QStringLiteral("RESTOREDATA")}));
+    // Every entry of the menu has a mnemonic. Export Foods and Restore Data share their E, as their texts
+    // are given; every other letter is the entry's own, so Alt and the letter choose it at once.
+    QStringList keys;
+    for (QAction* a : menuNamed(QStringLiteral("&File"))->actions()) {
+        const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+        if (!a->isSeparator() && amp >= 0)
+            keys << a->text().mid(amp + 1, 1).toLower();
+    }
+    EXPECT_EQ(keys, QStringList({QStringLiteral("r"), QStringLiteral("x"), QStringLiteral("i"),
+                                 QStringLiteral("e"), QStringLiteral("c"), QStringLiteral("p"),
+                                 QStringLiteral("b"), QStringLiteral("e")}));
     EXPECT_EQ(shape(menuNamed(QStringLiteral("&Recipes and Lists"))),
               QStringList({QStringLiteral("RECIPIESBROWSERECEPIELIST"), QStringLiteral("-"),
                            QStringLiteral("LISTANDMAINTAINMAINTAINFOODLIST"), QStringLiteral("-"),
@@ -547,11 +566,7 @@ TEST_F(MainTest, ImportFoodsAndExportFoodsWorkOnTheChosenFiles) {
 
     QString answer;
     int asked = 0;
-    frame->setImportFileChooser([&] {
-        ++asked;
-        return answer;
-    });
-    frame->setExportFileChooser([&] {
+    frame->setFileChooser([&](const QString&, const QString&, const QString&, bool) {
         ++asked;
         return answer;
     });

@@ -555,6 +555,7 @@ TEST_F(OpenPolicy, ARepairKeepsTheNewestCopiesAndRemovesOlderOnesAndDamagedLefto
     EXPECT_EQ(messenger.titles(), s("Invalid Key"));
     QStringList left = QDir(dir()).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(s(".nutrimap-session.db"));
+    left.removeAll(s(".nutrimap-tables.lock"));
     const QStringList fresh =
         QDir(dir()).entryList({s("FOOD.TPS.before-repair-*.bak")}, QDir::Files, QDir::Time);
     ASSERT_EQ(fresh.size(), 2);
