@@ -21,7 +21,8 @@ namespace nm::store {
 namespace {
 
 // Commits that span several table files are only atomic when the connection's main database is a real
-// file: SQLite writes its super-journal beside it. It holds no table and stays one page long.
+// file: SQLite writes its super-journal beside it. It holds only the states in which the program last
+// left its table files sound (schema.h).
 const char* kSessionFile = ".nutrimap-session.db";
 constexpr int kSuperJournalAgeSeconds = 10;
 
