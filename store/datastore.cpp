@@ -23,7 +23,8 @@ namespace nm::store {
 namespace {
 
 // Commits that span several table files are only atomic when the connection's main database is a real
-// file: SQLite writes its super-journal beside it. It holds no table and stays one page long.
+// file: SQLite writes its super-journal beside it. It holds only the states in which the program last
+// left its table files sound (schema.h).
 const char* kSessionFile = ".nutrimap-session.db";
 constexpr int kSuperJournalAgeSeconds = 10;
 
@@ -222,10 +223,8 @@ Result DataStore::commit() {
             return r;
         }
     }
-    // A read left running keeps each written file locked against other writers past the commit, so the
-    // state taken after it is the one this commit left.
-    // Every file held may have been written, by statements of the store's own or through the tables'
-    // managers.
+    // Every file held may have been written. A read left running keeps each of them locked against other
+    // writers past the commit, so that the state taken after it is the one this commit left.
     const QSet<int> touched = m_impl->written | m_impl->held;
     std::vector<std::unique_ptr<sql::Statement>> keepLocked;
     for (int id : touched) {

@@ -91,6 +91,10 @@ TableManager::TableManager(DataStore& store, TableId id)
     : m_store(store), m_id(id), m_impl(std::make_unique<Impl>(id)) {}
 
 TableManager::~TableManager() {
+    // A number reserved with the last record stored and never taken is released; should that fail, the
+    // blank record stays as a cancelled insert's would.
+    if (m_impl->reservedNext && m_impl->open && !m_impl->readOnly)
+        (void)deleteRow(m_impl->reservedNext->rowId());
     m_impl->statements.clear();
     // Only the data store's tear-down destroys table managers, and it closes the connection right after,
     // which lets go of every attached file: a failed detach leaves nothing behind.

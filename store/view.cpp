@@ -337,10 +337,6 @@ Result View::scanOnce(const QList<Field>& fields, bool useIndex,
     if (Result r = query(fields, false, useIndex, text, params); !r.ok())
         return r;
     sqlite3* db = m_store.connection();
-    // A long list sorts more than the sorter keeps in memory; its runs then go to temporary storage,
-    // which in memory costs a copy where in files it costs a write and a read back of every row. Only
-    // speed depends on it, so a connection that cannot switch now (inside a transaction) sorts as it is.
-    (void)sql::exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
     sql::Statement st(db, text);
     if (!st.ok())
         return sql::failure(db, st.prepareCode());

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace nm::recipes::exchange;
     QList<Recipe> recipes;
     QString error;
-    if (!parseJson(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), recipes, error)) {
+    if (!parseJson(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), recipes,
+                   error)) {
         if (error.isEmpty()) {
             std::fprintf(stderr, "a file was refused without a reason\n");
             std::abort();

@@ -448,3 +448,19 @@ TEST_F(Managers, ABatchOfNewFoodsCostsAtMostFourSyncsEachAndAChangeToOneFileNoSu
     ASSERT_TRUE(st->relation(TableId::Food).update().ok());
     EXPECT_LE(synccount::syncs() - beforeChange, 3);
 }
+
+TEST_F(Managers, ANumberReservedWithTheLastRecordStoredIsReleasedWhenTheSessionEnds) {
+    {
+        auto st = session();
+        TableManager& food = st->table(TableId::Food);
+        ASSERT_TRUE(food.primeAutoInc().ok());
+        food.buffer().setText(fields::Food::NAME, s("Apple"));
+        ASSERT_TRUE(food.insertReservingNext().ok());
+    }
+    auto st = session();
+    View v(*st, TableId::Food, keys::Food::KEYID);
+    QVector<ViewRow> rows;
+    ASSERT_TRUE(v.load(rows).ok());
+    EXPECT_EQ(names(rows), QStringList{s("Apple")});
+    EXPECT_EQ(StoreTest::addFood(*st, s("Pear")), 2);
+}
