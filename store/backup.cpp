@@ -615,7 +615,8 @@ Result check(const QString& directory, QList<FileCheck>& results) {
                 fc.state = QStringLiteral("damaged: %1").arg((r.ok() ? v.toString() : r.text).simplified());
             } else if (layout == schema::Layout::Current) {
                 bool valid = false;
-                r = schema::checkKeys(c.db, id, path, valid);
+                // The records were checked against the keys just above.
+                r = schema::indexesAsDefined(c.db, id, valid);
                 fc.damaged = !r.ok() || !valid;
                 fc.state =
                     fc.damaged ? QStringLiteral("damaged: its keys must be rebuilt") : QStringLiteral("ok");

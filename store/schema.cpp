@@ -425,11 +425,10 @@ Result create(DataStore& store, TableId id, const QString& schemaName) {
     return tx.commit();
 }
 
-Result checkKeys(DataStore& store, TableId id, const QString& path, bool& valid) {
-    sqlite3* db = store.connection();
+Result indexesAsDefined(sqlite3* db, TableId id, bool& asDefined) {
     const TableDef& t = tableDef(id);
     const QString s = sql::schemaName(id);
-    valid = false;
+    asDefined = false;
     QHash<QString, QString> stored;
     {
         Statement st(db, QLatin1String("SELECT name, sql FROM ") + s +
@@ -453,6 +452,18 @@ Result checkKeys(DataStore& store, TableId id, const QString& path, bool& valid)
         if (stored.value(it.key()) != it.value())
             return Result::success();
     }
+    asDefined = true;
+    return Result::success();
+}
+
+Result checkKeys(DataStore& store, TableId id, const QString& path, bool& valid) {
+    sqlite3* db = store.connection();
+    const QString s = sql::schemaName(id);
+    valid = false;
+    bool asDefined = false;
+    Result r = indexesAsDefined(db, id, asDefined);
+    if (!r.ok() || !asDefined)
+        return r;
 
     // One read transaction: the file cannot change between taking its state and checking it.
     if (sql::exec(db, QStringLiteral("BEGIN")) != SQLITE_OK)

@@ -33,6 +33,8 @@ Result create(DataStore& store, TableId id, const QString& schemaName);
 // the full check of the records against the keys runs only when the file is not exactly as the program
 // last left it (see FileState).
 Result checkKeys(DataStore& store, TableId id, const QString& path, bool& valid);
+// The first half of that: every key's index present and defined as the current layout defines it.
+Result indexesAsDefined(sqlite3* db, TableId id, bool& asDefined);
 // How many full checks have run in this process; tests watch it.
 qint64 fullChecks();
 
