@@ -197,7 +197,9 @@ FoodImportPlan planFoodImport(store::DataStore& store, const QString& path,
         out.line = row.line;
         out.name = withoutTrailingBlanks(cell(columns[NameColumn]));
         out.group = withoutTrailingBlanks(cell(columns[GroupColumn])).trimmed();
+        out.groupGiven = !out.group.isEmpty();
         out.notes = withoutTrailingBlanks(cell(columns[NotesColumn]));
+        out.notesGiven = !out.notes.trimmed().isEmpty();
         const int nameLength = store::textLength(out.name);
         if (out.name.trimmed().isEmpty())
             reasons << QStringLiteral("the name is empty");
@@ -209,6 +211,7 @@ FoodImportPlan planFoodImport(store::DataStore& store, const QString& path,
             reasons << tooLong(QStringLiteral("notes"), n, food::NOTES.def().width);
         for (BloodType t : kBloodTypes) {
             const QString text = cell(columns[std::size_t(RatingO + index(t))]);
+            out.ratingGiven[std::size_t(index(t))] = !text.trimmed().isEmpty();
             if (const std::optional<std::uint8_t> code = parseRating(text))
                 out.codes[std::size_t(index(t))] = *code;
             else
@@ -330,15 +333,16 @@ FoodImportResult applyFoodImport(store::DataStore& store, const FoodImportPlan& 
         }
         store::Record& rec = foodTable.buffer();
         rec.setText(food::NAME, row.name);
-        if (plan.columns.group || existing == 0) {
+        // A food that is updated keeps what a missing column or a blank cell does not say.
+        if ((plan.columns.group && row.groupGiven) || existing == 0) {
             rec.setInteger(food::KEYIDGROUP, foodGroup.id);
             rec.setText(food::GROUPNAME, foodGroup.name);
         }
         for (std::size_t t = 0; t < 4; ++t) {
-            if (plan.columns.ratings[t] || existing == 0)
+            if ((plan.columns.ratings[t] && row.ratingGiven[t]) || existing == 0)
                 rec.setInteger(kRatingFields[t], row.codes[t]);
         }
-        if (plan.columns.notes || existing == 0)
+        if ((plan.columns.notes && row.notesGiven) || existing == 0)
             rec.setText(food::NOTES, row.notes);
         if (existing != 0) {
             r = foodRelation.update();

@@ -47,6 +47,11 @@ struct FoodImportRow {
     QString name;
     QString group;      // as the file spells it; blank for none
     BloodCodes codes{}; // O, A, B, AB
+    // Which cells held something. Updating a food, a blank cell keeps what the food has: a list exported
+    // with some blood types unticked leaves their columns blank, and reading it back must not clear them.
+    std::array<bool, 4> ratingGiven{}; // O, A, B, AB
+    bool groupGiven = false;
+    bool notesGiven = false;
     QString notes;
     qint64 existingRow = 0;  // the stored food of the same name, 0 when there is none
     bool groupIsNew = false; // its group does not exist yet and the import creates it

@@ -265,6 +265,18 @@ TEST_F(FoodImportTest, SameNamedFoodsAreUpdatedOrSkippedAndMissingGroupsCreated)
               (ImportedFood{
                   QStringLiteral("APPLE"), QStringLiteral("Fruit"), {1, 4, 1, 1}, QStringLiteral("old")}));
     EXPECT_EQ(storedGroupIdOf(QStringLiteral("APPLE")), fruit);
+
+    // Blank cells, as a list exported with some blood types unticked has them, keep what the food has;
+    // only a rating written out changes it, N/A included.
+    nm::testing::writeFile(path, "Name,Group,A,B,AB,O,Notes\nApple,,,Neutral,,N/A,\n");
+    const FoodImportPlan blanks = planFoodImport(session->store(), path);
+    ASSERT_TRUE(blanks.ok());
+    const FoodImportResult kept = applyFoodImport(session->store(), blanks, SameName::Update);
+    ASSERT_TRUE(kept.ok) << kept.failure.toStdString();
+    EXPECT_EQ(importedFoods(dir.path()).at(0),
+              (ImportedFood{
+                  QStringLiteral("Apple"), QStringLiteral("Fruit"), {0, 4, 2, 1}, QStringLiteral("old")}));
+    EXPECT_EQ(storedGroupIdOf(QStringLiteral("Apple")), fruit);
 }
 
 TEST_F(FoodImportTest, AFoodTheStoreRefusesMidwayLeavesEveryTableAsItWas) {
