@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "foods/foodimport.h"
 #include "recipes/recipejson.h"
 #include "store/backup.h"
 #include "store/datastore.h"
@@ -179,6 +180,61 @@ int importRecipes(Context& c, const QString& file, const Invocation& inv) {
     return Done;
 }
 
+int exportFoodsCommand(Context& c, const Invocation& inv) {
+    TerminalMessenger messenger(c);
+    store::DataStore st(messenger, c.directory);
+    const QString failure = foods::exportAllFoods(st, absolute(c, inv.arguments.at(0)));
+    if (!failure.isEmpty() || messenger.failed())
+        return fail(c, QStringLiteral("export foods"),
+                    failure.isEmpty() ? QStringLiteral("the tables could not be read") : failure);
+    c.out << QStringLiteral("Every food written to %1").arg(inv.arguments.at(0)) << Qt::endl;
+    return Done;
+}
+
+int importFoods(Context& c, const QString& file, const Invocation& inv) {
+    const QString command = QStringLiteral("import");
+    const bool update = inv.options.contains(QStringLiteral("update-same"));
+    const bool skip = inv.options.contains(QStringLiteral("skip-same"));
+    if (update && skip)
+        return fail(c, command, QStringLiteral("give --update-same or --skip-same, not both"), Usage);
+    TerminalMessenger messenger(c);
+    store::DataStore st(messenger, c.directory);
+    const foods::FoodImportPlan plan = foods::planFoodImport(st, absolute(c, file));
+    if (!plan.ok())
+        return fail(c, command,
+                    plan.failure.isEmpty() ? QStringLiteral("the tables could not be read") : plan.failure);
+    if (!plan.unknownColumns.isEmpty())
+        c.err << QStringLiteral("Columns left out: %1").arg(plan.unknownColumns.join(QStringLiteral(", ")))
+              << Qt::endl;
+    // A script gets all of its rows or none: rows the import cannot take stop it.
+    if (!plan.errors.isEmpty()) {
+        for (const foods::FoodImportError& e : plan.errors)
+            c.err << QStringLiteral("%1: line %2: %3").arg(file).arg(e.line).arg(e.reason) << Qt::endl;
+        return fail(
+            c, command,
+            QStringLiteral("%1 rows cannot be imported; nothing was imported").arg(plan.errors.size()));
+    }
+    const int same = plan.count(foods::ImportAction::Update, foods::SameName::Update);
+    if (same > 0 && !update && !skip)
+        return fail(
+            c, command,
+            QStringLiteral("%1 foods of the file have the name of a food you have; say --update-same to "
+                           "update them or --skip-same to keep them as they are; nothing was imported")
+                .arg(same),
+            Usage);
+    const foods::FoodImportResult result =
+        foods::applyFoodImport(st, plan, skip ? foods::SameName::Skip : foods::SameName::Update);
+    if (!result.ok)
+        return fail(c, command, QStringLiteral("%1 Nothing was imported.").arg(result.failure));
+    c.out << QStringLiteral("%1 foods added, %2 updated, %3 kept as they were, %4 groups created")
+                 .arg(result.added)
+                 .arg(result.updated)
+                 .arg(result.skipped)
+                 .arg(result.groupsCreated)
+          << Qt::endl;
+    return Done;
+}
+
 int importCommand(Context& c, const Invocation& inv) {
     const QString file = inv.arguments.at(0);
     const QString suffix = QFileInfo(file).suffix().toLower();
@@ -237,11 +293,19 @@ QList<Command> commands() {
          {},
          QStringLiteral("Write every recipe to the JSON file FILE (schema.org Recipe)"),
          exportRecipesCommand},
+        {{QStringLiteral("export"), QStringLiteral("foods")},
+         QStringLiteral("FILE"),
+         1,
+         1,
+         {},
+         QStringLiteral("Write every food with its group, ratings and notes to FILE (.csv or .xlsx)"),
+         exportFoodsCommand},
         {{QStringLiteral("import")},
          QStringLiteral("FILE"),
          1,
          1,
-         {QStringLiteral("add-foods"), QStringLiteral("keep-lines")},
+         {QStringLiteral("add-foods"), QStringLiteral("keep-lines"), QStringLiteral("update-same"),
+          QStringLiteral("skip-same")},
          QStringLiteral("Import FILE by its type (see below)"),
          importCommand},
     };
@@ -252,7 +316,15 @@ QList<Importer> importers() {
         {{QStringLiteral("json")},
          QStringLiteral("recipes"),
          {QStringLiteral("add-foods"), QStringLiteral("keep-lines")},
+         QStringLiteral("ingredients that name no food: --add-foods adds them as foods, --keep-lines keeps "
+                        "the lines without a food"),
          importRecipes},
+        {{QStringLiteral("csv"), QStringLiteral("xlsx")},
+         QStringLiteral("foods"),
+         {QStringLiteral("update-same"), QStringLiteral("skip-same")},
+         QStringLiteral("foods with the name of one you have: --update-same updates them, --skip-same keeps "
+                        "yours as they are; a row in error imports nothing"),
+         importFoods},
     };
 }
 
@@ -273,9 +345,7 @@ QString helpText() {
     s << "  --help\n      Show this text\n\n"
          "import takes these file types:\n";
     for (const Importer& i : importers())
-        s << "  ." << i.suffixes.join(QStringLiteral(", .")) << "  " << i.what
-          << " (ingredients that name no food: --add-foods adds them as foods, --keep-lines keeps the lines "
-             "without a food)\n";
+        s << "  ." << i.suffixes.join(QStringLiteral(", .")) << "  " << i.what << " (" << i.note << ")\n";
     s << "\nExit status:\n"
          "  0  done\n"
          "  1  check found a damaged table file\n"

@@ -48,6 +48,7 @@ struct Importer {
     QStringList suffixes; // lower case, without the dot: {"json"}
     QString what;         // "recipes"
     QStringList options;
+    QString note; // what the options do, for the help
     std::function<int(Context&, const QString& file, const Invocation&)> run;
 };
 

@@ -101,9 +101,11 @@ TEST_F(DataTool, HelpAndWrongCommandLinesSayWhatIsWrongWithTheirDocumentedStatus
     const QList<Case> cases = {
         {{}, 2, "Usage: nutrimap-data"},
         {{s("frobnicate")}, 2, "nutrimap-data: frobnicate: no such command"},
-        {{s("export"), s("foods"), s("f.csv")}, 2, "no such command"},
-        {{s("import"), s("foods.csv")}, 2, "files of type .csv are not supported by this build"},
-        {{s("import"), s("foods.xlsx")}, 2, "files of type .xlsx are not supported by this build"},
+        {{s("export"), s("groups"), s("g.csv")}, 2, "no such command"},
+        {{s("import"), s("foods.txt")}, 2, "files of type .txt are not supported by this build"},
+        {{s("import"), s("foods.csv"), s("--add-foods")}, 2, "--add-foods is not an option for foods"},
+        {{s("import"), s("r.json"), s("--skip-same")}, 2, "--skip-same is not an option for recipes"},
+        {{s("import"), s("missing.csv")}, 3, "missing.csv"},
         {{s("backup"), s("a"), s("b")}, 2, "nutrimap-data: backup: expects [FILE]"},
         {{s("check"), s("--yes")}, 2, "--yes is not an option of this command"},
         {{s("restore"), s("missing.sqlite")}, 3, "missing.sqlite does not exist"},
@@ -302,4 +304,36 @@ TEST_F(DataTool, RestoreKilledAtAnyMomentLeavesTheOldDataOrTheNewNeverAMix) {
     // The kills fell both before and after the restore took effect.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
+}
+
+// Foods out to a file and into another directory, as a script moves them: same-named foods are only
+// touched when the command line says how, and a file with a row in error imports nothing.
+TEST_F(DataTool, FoodsTravelThroughExportAndImport) {
+    addFoods({s("Rice"), s("Crème fraîche")});
+    for (const char* file : {"f.csv", "f.xlsx"}) {
+        const Outcome exported = tool({s("export"), s("foods"), s(file)});
+        ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+        QTemporaryDir other;
+        const QStringList import{s("import"), path(s(file))};
+        const Outcome first = tool(import, {}, other.path());
+        ASSERT_EQ(first.status, 0) << file << first.err.toStdString();
+        EXPECT_TRUE(first.out.contains(s("2 foods added, 0 updated"))) << first.out.toStdString();
+        EXPECT_EQ(foodNames(other.path()), foodNames()) << file;
+
+        const Outcome asks = tool(import, {}, other.path());
+        EXPECT_EQ(asks.status, 2) << file;
+        EXPECT_TRUE(asks.err.contains(s("--update-same"))) << asks.err.toStdString();
+        const Outcome kept = tool(import + QStringList{s("--skip-same")}, {}, other.path());
+        ASSERT_EQ(kept.status, 0) << kept.err.toStdString();
+        EXPECT_TRUE(kept.out.contains(s("0 foods added, 0 updated, 2 kept as they were")))
+            << kept.out.toStdString();
+        EXPECT_EQ(foodNames(other.path()).size(), 2);
+    }
+
+    nm::testing::writeFile(path(s("bad.csv")), "Name,A\nBean,Benefit\nPea,Sometimes\n");
+    const Outcome bad = tool({s("import"), s("bad.csv")});
+    EXPECT_EQ(bad.status, 3);
+    EXPECT_TRUE(bad.err.contains(s("line 3"))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(s("nothing was imported"))) << bad.err.toStdString();
+    EXPECT_FALSE(foodNames().contains(s("Bean")));
 }
