@@ -245,19 +245,9 @@ TEST_F(Backup, CheckFindsADamagedKeyAndLeavesTheFileAlone) {
     EXPECT_EQ(results.at(0).state, s("ok"));
     EXPECT_FALSE(results.at(6).present);
 
-    // Another program's collation put two records out of the key's order.
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db);
-        sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
-                                 [](void*, int n1, const void* a, int n2, const void* b) {
-                                     return -std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
-                                 });
-        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zz'), (1002, 'Aa')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    // Another program wrote two records behind the name key's back.
+    writeBehindTheKey(s("FOOD.TPS"), "FOO_KEYNAME",
+                      "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zz'), (1002, 'Aa')");
     const QByteArray damaged = nm::testing::readFile(path(s("FOOD.TPS")));
     ASSERT_TRUE(backup::check(dir(), results).ok());
     EXPECT_TRUE(results.at(0).damaged);

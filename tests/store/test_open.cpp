@@ -113,20 +113,12 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    // Another program writes two records through a key order of its own, so that the key no longer
-    // matches its records.
+    // Another program writes two records behind the name key's back, so that the key no longer matches
+    // its records.
     void writeWithAnotherKeyOrder(const QString& file) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-        sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
-                                 [](void*, int n1, const void* a, int n2, const void* b) {
-                                     return -std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
-                                 });
-        EXPECT_EQ(sqlite3_exec(
-                      db, "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zucchini'), (1002, 'Aubergine')",
-                      nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
+        writeBehindTheKey(
+            file, "FOO_KEYNAME",
+            "INSERT INTO Food (KEYIDFOOD, NAME) VALUES (1001, 'Zucchini'), (1002, 'Aubergine')");
     }
 
     // Runs the helper as another user when we are root, since root ignores file permissions.

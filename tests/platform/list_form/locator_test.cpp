@@ -107,12 +107,13 @@ TEST(Locator, HalvingFindsWhatTheWalkFindsOnRowsThatAscend) {
         {"one", {s("Kale")}, true},
         {"blanks first, equal names", {s(""), s(""), s("apple"), s("Apple"), s("APPLE"), s("beans")}, true},
         {"accents and other scripts",
-         {s("Apfel"), s("Eclairs"), s("Äpfel"), s("éclair"), s("Über"), s("Ωmega"), s("ωmegas")},
+         {s("Apfel"), s("Äpfel"), s("éclair"), s("Eclairs"), s("Über"), s("Ωmega"), s("ωmegas")},
          true},
         {"long run of one value", QStringList(40, s("Fruit")) << s("Nuts"), true},
         {"out of order", {s("Beans"), s("apple"), s("Cherry")}, false},
-        // As a dictionary sorts, but not by letter codes: é after e, before f.
-        {"accents sorted as words", {s("eclair"), s("éclairs"), s("fig")}, false},
+        // As the keys sort: an accented letter with its base letter, not after z as its code would put it.
+        {"accents sorted with their base letter", {s("eclair"), s("éclairs"), s("fig")}, true},
+        {"accents sorted by letter codes", {s("fig"), s("zucchini"), s("Éclair")}, false},
     };
     const QStringList searches = {s(""),  s("a"),   s("APP"), s("apple"), s("applf"), s("b"),
                                   s("ä"), s("Ä"),   s("e"),   s("É"),     s("fruit"), s("fruits"),
