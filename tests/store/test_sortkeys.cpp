@@ -69,11 +69,12 @@ TEST_F(SortKeys, TheStockSqliteToolWritesAndChecksTheFilesAndTheProgramFillsInIt
         EXPECT_EQ(stockTool(tableDef(id).fileName, s("PRAGMA integrity_check")), s("ok"))
             << tableDef(id).fileName.toStdString();
 
-    // Another tool adds foods and renames one, through the keys and the search index's triggers.
+    // Another tool adds foods and renames two, through the keys and the search index's triggers.
     stockTool(s("FOOD.TPS"),
               s("INSERT INTO Food (KEYIDFOOD, NAME, GROUPNAME) VALUES (10, 'Zwieback', 'Bread'), "
                 "(11, 'Ærter', ''), (12, 'avocado', 'fruit');"
-                "UPDATE Food SET NAME = 'Çilek' WHERE NAME = 'Banana';"));
+                "UPDATE Food SET NAME = 'Çilek' WHERE NAME = 'Banana';"
+                "UPDATE Food SET NAME = 'zucchini' WHERE NAME = 'apple';"));
     stockTool(s("GROUP.TPS"),
               s("INSERT INTO \"Group\" (KEYIDGROUP, TYPE) VALUES (2, 'Bread'), (3, 'Ölfrüchte');"
                 "UPDATE \"Group\" SET TYPE = 'Obst' WHERE TYPE = 'Fruit';"));
@@ -86,7 +87,7 @@ TEST_F(SortKeys, TheStockSqliteToolWritesAndChecksTheFilesAndTheProgramFillsInIt
 
     auto st = session();
     EXPECT_EQ(foodsByName(*st),
-              (QStringList{s("Ærter"), s("apple"), s("avocado"), s("Çilek"), s("Éclair"), s("Zwieback")}));
+              (QStringList{s("Ærter"), s("avocado"), s("Çilek"), s("Éclair"), s("zucchini"), s("Zwieback")}));
     EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
     // Filled in as the program writes them: found through the key.
     EXPECT_EQ(
@@ -103,7 +104,7 @@ TEST_F(SortKeys, TheStockSqliteToolWritesAndChecksTheFilesAndTheProgramFillsInIt
     ASSERT_TRUE(byGroup.load(rows).ok());
     // No group name first, then "Bread", then "fruit" and "Fruit" alike, each by name.
     EXPECT_EQ(names(rows),
-              (QStringList{s("Ærter"), s("apple"), s("Éclair"), s("Zwieback"), s("avocado"), s("Çilek")}));
+              (QStringList{s("Ærter"), s("Éclair"), s("zucchini"), s("Zwieback"), s("avocado"), s("Çilek")}));
     View groups(*st, TableId::Group, keys::Group::KEYNAME);
     ASSERT_TRUE(groups.load(rows).ok());
     EXPECT_EQ(names(rows, fields::Group::TYPE), (QStringList{s("Bread"), s("Obst"), s("Ölfrüchte")}));
