@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-
 using namespace nm::store;
 using namespace nm::store::test;
 
