@@ -210,3 +210,34 @@ TEST(SortKeyUniqueness, AUniqueTextKeyRefusesNamesEqualButForCase) {
     EXPECT_EQ(waiting.toString(), s("ÄPPLE,äPPLE,ΣΟΦΊΑ,σοφία,Ёлка,ёЛКА,STRAßE"));
     sqlite3_close(db);
 }
+
+TEST_F(SortKeys, TriggersDroppedByAnotherToolAreMadeAgainAndEveryKeySetAfresh) {
+    {
+        auto st = session();
+        addFood(*st, s("Banana"));
+        addFood(*st, s("cherry"));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db), SQLITE_OK);
+    // Meanwhile renamed with the keys left as they were.
+    EXPECT_EQ(sqlite3_exec(db,
+                           "DROP TRIGGER FoodSortKeyInsert; DROP TRIGGER FoodSortKeyUpdate;"
+                           "UPDATE Food SET NAME = 'Éclair' WHERE NAME = 'Banana';"
+                           "UPDATE Food SET NAME = 'apple' WHERE NAME = 'cherry'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto st = session();
+    EXPECT_EQ(foodsByName(*st), (QStringList{s("apple"), s("Éclair")}));
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("ÉCLAIR")}).ok());
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("Apple")}).ok());
+    QVariant triggers;
+    ASSERT_TRUE(
+        sql::scalar(st->connection(),
+                    s("SELECT count(*) FROM nm_food.sqlite_master WHERE type = 'trigger' AND name LIKE "
+                      "'FoodSortKey%'"),
+                    triggers)
+            .ok());
+    EXPECT_EQ(triggers.toInt(), 2);
+    EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
+}
