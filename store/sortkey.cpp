@@ -21,8 +21,6 @@ constexpr char16_t kLevelSeparator = 0x0001;
 } // namespace
 
 QString sortKey(const QString& text) {
-    if (text.isEmpty())
-        return QString();
     return foldForSearch(text) + QChar(kLevelSeparator) + text.toCaseFolded();
 }
 
@@ -70,12 +68,16 @@ Result run(sqlite3* db, const QString& statement) {
     return rc == SQLITE_OK ? Result::success() : sql::failure(db, rc);
 }
 
+// The sort key of printable ASCII text in plain SQL.
+QString asciiKey(const QString& text) {
+    return QLatin1String("lower(") + text + QLatin1String(") || char(1) || lower(") + text + QLatin1Char(')');
+}
+
 // The sort key in plain SQL where it can be spelled there: exactly for printable ASCII text, NULL (waiting
 // for the program) for any other.
 QString plainKey(const QString& text) {
-    return QLatin1String("CASE WHEN ") + text + QLatin1String(" = '' THEN '' WHEN ") + text +
-           QLatin1String(" GLOB '*[^ -~]*' THEN NULL ELSE lower(") + text +
-           QLatin1String(") || char(1) || lower(") + text + QLatin1String(") END");
+    return QLatin1String("CASE WHEN ") + text + QLatin1String(" GLOB '*[^ -~]*' THEN NULL ELSE ") +
+           asciiKey(text) + QLatin1String(" END");
 }
 
 // The records waiting for a sort key; written exactly as the waiting index's condition, so that a
@@ -91,15 +93,20 @@ QString triggerName(const TableDef& t, const char* what) {
     return t.label + QLatin1String("SortKey") + QLatin1String(what);
 }
 
-QString setPlainKeys(const TableDef& t) {
+// The triggers' condition and body: unless every key is the one of ASCII text, the keys are spelled
+// afresh, or marked waiting.
+QString triggerBody(const TableDef& t) {
+    QStringList differs;
     QStringList sets;
     for (int i : fields(t)) {
         const FieldDef& f = t.fields.at(i);
-        sets << quoted(column(f)) + QLatin1String(" = ") +
-                    plainKey(QLatin1String("new.") + quoted(f.column()));
+        const QString text = QLatin1String("new.") + quoted(f.column());
+        differs << QLatin1String("new.") + quoted(column(f)) + QLatin1String(" IS NOT ") + asciiKey(text);
+        sets << quoted(column(f)) + QLatin1String(" = ") + plainKey(text);
     }
-    return QLatin1String("UPDATE ") + quoted(t.label) + QLatin1String(" SET ") +
-           sets.join(QLatin1String(", ")) + QLatin1String(" WHERE rowid = new.rowid; ");
+    return QLatin1String("WHEN ") + differs.join(QLatin1String(" OR ")) + QLatin1String(" BEGIN UPDATE ") +
+           quoted(t.label) + QLatin1String(" SET ") + sets.join(QLatin1String(", ")) +
+           QLatin1String(" WHERE rowid = new.rowid; END");
 }
 
 bool ready(sqlite3* db, const TableDef& t) {
@@ -204,27 +211,27 @@ QStringList triggerSql(const TableDef& t, const QString& prefix) {
     if (keyed.isEmpty())
         return {};
     QStringList of;
-    QStringList changed;
-    for (int i : keyed) {
-        const QString c = quoted(t.fields.at(i).column());
-        of << c;
-        changed << QLatin1String("new.") + c + QLatin1String(" IS NOT old.") + c;
-    }
+    for (int i : keyed)
+        of << quoted(t.fields.at(i).column());
     // Filling in sort keys alone names no text field, so the update trigger leaves it be.
     return {QLatin1String("CREATE TRIGGER ") + prefix + quoted(triggerName(t, "Insert")) +
-                QLatin1String(" AFTER INSERT ON ") + quoted(t.label) + QLatin1String(" BEGIN ") +
-                setPlainKeys(t) + QLatin1String("END"),
+                QLatin1String(" AFTER INSERT ON ") + quoted(t.label) + QLatin1Char(' ') + triggerBody(t),
             QLatin1String("CREATE TRIGGER ") + prefix + quoted(triggerName(t, "Update")) +
                 QLatin1String(" AFTER UPDATE OF ") + of.join(QLatin1String(", ")) + QLatin1String(" ON ") +
-                quoted(t.label) + QLatin1String(" WHEN ") + changed.join(QLatin1String(" OR ")) +
-                QLatin1String(" BEGIN ") + setPlainKeys(t) + QLatin1String("END")};
+                quoted(t.label) + QLatin1Char(' ') + triggerBody(t)};
+}
+
+QString fillInSql(const TableDef& t, const QString& schema) {
+    if (fields(t).isEmpty())
+        return QString();
+    return QLatin1String("UPDATE ") + schema + QLatin1Char('.') + quoted(t.label) + QLatin1String(" SET ") +
+           foldedKeys(t) + QLatin1String(" WHERE rowid = ?1 AND (") + waiting(t) + QLatin1Char(')');
 }
 
 Result fillIn(sqlite3* db, const TableDef& t, const QString& schema, qint64 rowId) {
     if (fields(t).isEmpty())
         return Result::success();
-    sql::Statement st(db, QLatin1String("UPDATE ") + schema + QLatin1Char('.') + quoted(t.label) +
-                              QLatin1String(" SET ") + foldedKeys(t) + QLatin1String(" WHERE rowid = ?1"));
+    sql::Statement st(db, fillInSql(t, schema));
     if (!st.ok())
         return sql::failure(db, st.prepareCode());
     st.bind(1, rowId);

@@ -6,12 +6,12 @@
 // The indexes are built over these columns and need nothing but SQLite itself, so any SQLite tool can
 // check the files and write to them.
 //
-// A tool other than this program does not know the form. Triggers in the file, in plain SQL, fill the
-// sort key of every record written: for text of printable ASCII characters they spell it exactly; for
-// any other text they set it to NULL, marking the record as waiting for its sort key. The program fills
-// in the keys of each record it writes right after the triggers ran, and those of records others wrote
-// when it opens the file writable and when it commits; until then it orders them by their text. A small
-// index holds just the waiting records, so finding them costs nothing when there are none.
+// A tool other than this program does not know the form. Triggers in the file, in plain SQL, look at
+// the sort key of every record written: for text of printable ASCII characters they spell it exactly;
+// for any other text they set it to NULL, marking the record as waiting for its sort key. The program
+// fills in the keys of records waiting right after each write of its own, and those of records others
+// wrote when it opens the file writable and when it commits; until then it orders them by their text. A
+// small index holds just the waiting records, so finding them costs nothing when there are none.
 //
 // A unique text key therefore refuses a duplicate at once when the program writes it, and when another
 // tool writes ASCII text; a record another tool wrote with other text is held to it only once its key is
@@ -30,7 +30,7 @@ namespace nm::store {
 
 class DataStore;
 
-// The sort key of a text; an empty text has an empty key.
+// The sort key of a text; that of an empty text is the separator alone, below every other.
 QString sortKey(const QString& text);
 // Orders two sort keys as the indexes do (by code point, as SQLite compares UTF-8 bytes).
 int compareSortKeys(const QString& a, const QString& b);
@@ -53,10 +53,12 @@ QString staleIndexSql(const TableDef& t, const QString& schema);
 // The triggers, as written to `prefix` ("nm_food." or empty, as the file stores them).
 QStringList triggerSql(const TableDef& t, const QString& prefix);
 
-// Sets the sort keys of the record at `rowId` from its text, after the program wrote it: the triggers
-// leave the key of text other than ASCII waiting, even when the program wrote it. A duplicate in a unique
-// key fails as the write itself would.
+// Sets the sort keys of the record at `rowId` from its text when they wait, after the program wrote it:
+// the triggers mark the key of text other than ASCII waiting whoever wrote it. A duplicate in a unique
+// key fails as the write itself would. The statement's text, for a statement cache; its one parameter is
+// the rowid.
 Result fillIn(sqlite3* db, const TableDef& t, const QString& schema, qint64 rowId);
+QString fillInSql(const TableDef& t, const QString& schema);
 // Sets every sort key of the table `table` in `schema` afresh from its text.
 Result refoldAll(sqlite3* db, const TableDef& t, const QString& schema, const QString& table);
 // Makes the triggers in `schema` (dropping any of the same names first).

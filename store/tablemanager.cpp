@@ -20,8 +20,8 @@ using sql::Statement;
 
 namespace {
 
-enum class Sql { Read, Insert, Update, Delete, Next };
-constexpr std::size_t kSqlCount = 5;
+enum class Sql { Read, Insert, Update, Delete, Next, FillIn };
+constexpr std::size_t kSqlCount = 6;
 
 QString marks(int n) {
     QStringList m;
@@ -34,7 +34,7 @@ QString marks(int n) {
 // statements, each prepared once on the session's connection and reused from then on.
 class RecordStatements {
 public:
-    explicit RecordStatements(TableId id) {
+    explicit RecordStatements(TableId id) : m_table(id) {
         const TableDef& t = tableDef(id);
         const QString ref = sql::tableRef(id);
         text(Sql::Read) = QLatin1String("SELECT rowid, ") + sql::columnList(t) + QLatin1String(" FROM ") +
@@ -53,6 +53,7 @@ public:
         text(Sql::Update) = QLatin1String("UPDATE ") + ref + QLatin1String(" SET ") +
                             sets.join(QLatin1String(", ")) + QLatin1String(" WHERE rowid = ?");
         text(Sql::Delete) = QLatin1String("DELETE FROM ") + ref + QLatin1String(" WHERE rowid = ?1");
+        text(Sql::FillIn) = sortkeys::fillInSql(t, sql::schemaName(id));
         if (const KeyDef* key = t.autoNumberKey()) {
             const QString col = quoted(t.fields.at(key->components.first().index).column());
             text(Sql::Next) = QLatin1String("SELECT ") + col + QLatin1String(" FROM ") + ref +
@@ -65,8 +66,10 @@ public:
     Statement get(sqlite3* db, Sql kind) { return Statement(db, text(kind), m_prepared); }
     // Files get attached and detached while a table opens; statements compiled before go.
     void clear() { m_prepared.clear(); }
+    TableId table() const { return m_table; }
 
 private:
+    TableId m_table;
     QString& text(Sql kind) { return m_texts[static_cast<std::size_t>(kind)]; }
     std::array<QString, kSqlCount> m_texts;
     sql::StatementCache m_prepared;
@@ -206,6 +209,16 @@ Result nextNumber(sqlite3* db, RecordStatements& statements, qint64& number) {
     return Result::success();
 }
 
+// The sort keys the triggers left waiting for a record just written (sortkey.h).
+Result fillInSortKeys(sqlite3* db, RecordStatements& statements, qint64 rowId) {
+    if (sortkeys::fields(tableDef(statements.table())).isEmpty())
+        return Result::success();
+    Statement st = statements.get(db, Sql::FillIn);
+    st.bind(1, rowId);
+    const int rc = st.step();
+    return rc == SQLITE_DONE ? Result::success() : sql::failure(db, rc);
+}
+
 Result insertRow(sqlite3* db, RecordStatements& statements, Record& rec) {
     Statement st = statements.get(db, Sql::Insert);
     sql::bindRecord(st, rec);
@@ -214,7 +227,7 @@ Result insertRow(sqlite3* db, RecordStatements& statements, Record& rec) {
     if (rc != SQLITE_DONE)
         return sql::failure(db, rc);
     rec.setRowId(sqlite3_last_insert_rowid(db));
-    return sortkeys::fillIn(db, rec.def(), sql::schemaName(rec.table()), rec.rowId());
+    return fillInSortKeys(db, statements, rec.rowId());
 }
 
 Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, bool& changed) {
@@ -227,7 +240,7 @@ Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, b
     if (rc != SQLITE_DONE)
         return sql::failure(db, rc);
     changed = sqlite3_changes(db) > 0;
-    return changed ? sortkeys::fillIn(db, t, sql::schemaName(rec.table()), rec.rowId()) : Result::success();
+    return changed ? fillInSortKeys(db, statements, rec.rowId()) : Result::success();
 }
 
 } // namespace

@@ -6,9 +6,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-#include <cstring>
-
 using namespace nm;
 using namespace nm::store;
 using namespace nm::store::test;

@@ -8,8 +8,6 @@
 #include <QSet>
 #include <QThread>
 
-#include <cstring>
-
 using namespace nm::store;
 using namespace nm::store::test;
 

@@ -69,11 +69,12 @@ TEST_F(SortKeys, TheStockSqliteToolWritesAndChecksTheFilesAndTheProgramFillsInIt
         EXPECT_EQ(stockTool(tableDef(id).fileName, s("PRAGMA integrity_check")), s("ok"))
             << tableDef(id).fileName.toStdString();
 
-    // Another tool adds foods and renames one, through the keys and the search index's triggers.
+    // Another tool adds foods and renames two, through the keys and the search index's triggers.
     stockTool(s("FOOD.TPS"),
               s("INSERT INTO Food (KEYIDFOOD, NAME, GROUPNAME) VALUES (10, 'Zwieback', 'Bread'), "
                 "(11, 'Ærter', ''), (12, 'avocado', 'fruit');"
-                "UPDATE Food SET NAME = 'Çilek' WHERE NAME = 'Banana';"));
+                "UPDATE Food SET NAME = 'Çilek' WHERE NAME = 'Banana';"
+                "UPDATE Food SET NAME = 'zucchini' WHERE NAME = 'apple';"));
     stockTool(s("GROUP.TPS"),
               s("INSERT INTO \"Group\" (KEYIDGROUP, TYPE) VALUES (2, 'Bread'), (3, 'Ölfrüchte');"
                 "UPDATE \"Group\" SET TYPE = 'Obst' WHERE TYPE = 'Fruit';"));
@@ -86,7 +87,7 @@ TEST_F(SortKeys, TheStockSqliteToolWritesAndChecksTheFilesAndTheProgramFillsInIt
 
     auto st = session();
     EXPECT_EQ(foodsByName(*st),
-              (QStringList{s("Ærter"), s("apple"), s("avocado"), s("Çilek"), s("Éclair"), s("Zwieback")}));
+              (QStringList{s("Ærter"), s("avocado"), s("Çilek"), s("Éclair"), s("zucchini"), s("Zwieback")}));
     EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
     // Filled in as the program writes them: found through the key.
     EXPECT_EQ(
@@ -103,7 +104,7 @@ TEST_F(SortKeys, TheStockSqliteToolWritesAndChecksTheFilesAndTheProgramFillsInIt
     ASSERT_TRUE(byGroup.load(rows).ok());
     // No group name first, then "Bread", then "fruit" and "Fruit" alike, each by name.
     EXPECT_EQ(names(rows),
-              (QStringList{s("Ærter"), s("apple"), s("Éclair"), s("Zwieback"), s("avocado"), s("Çilek")}));
+              (QStringList{s("Ærter"), s("Éclair"), s("zucchini"), s("Zwieback"), s("avocado"), s("Çilek")}));
     View groups(*st, TableId::Group, keys::Group::KEYNAME);
     ASSERT_TRUE(groups.load(rows).ok());
     EXPECT_EQ(names(rows, fields::Group::TYPE), (QStringList{s("Bread"), s("Obst"), s("Ölfrüchte")}));
@@ -208,4 +209,35 @@ TEST(SortKeyUniqueness, AUniqueTextKeyRefusesNamesEqualButForCase) {
                     .ok());
     EXPECT_EQ(waiting.toString(), s("ÄPPLE,äPPLE,ΣΟΦΊΑ,σοφία,Ёлка,ёЛКА,STRAßE"));
     sqlite3_close(db);
+}
+
+TEST_F(SortKeys, TriggersDroppedByAnotherToolAreMadeAgainAndEveryKeySetAfresh) {
+    {
+        auto st = session();
+        addFood(*st, s("Banana"));
+        addFood(*st, s("cherry"));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path(s("FOOD.TPS"))).constData(), &db), SQLITE_OK);
+    // Meanwhile renamed with the keys left as they were.
+    EXPECT_EQ(sqlite3_exec(db,
+                           "DROP TRIGGER FoodSortKeyInsert; DROP TRIGGER FoodSortKeyUpdate;"
+                           "UPDATE Food SET NAME = 'Éclair' WHERE NAME = 'Banana';"
+                           "UPDATE Food SET NAME = 'apple' WHERE NAME = 'cherry'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto st = session();
+    EXPECT_EQ(foodsByName(*st), (QStringList{s("apple"), s("Éclair")}));
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("ÉCLAIR")}).ok());
+    EXPECT_TRUE(st->table(TableId::Food).fetch(keys::Food::KEYNAME, {s("Apple")}).ok());
+    QVariant triggers;
+    ASSERT_TRUE(
+        sql::scalar(st->connection(),
+                    s("SELECT count(*) FROM nm_food.sqlite_master WHERE type = 'trigger' AND name LIKE "
+                      "'FoodSortKey%'"),
+                    triggers)
+            .ok());
+    EXPECT_EQ(triggers.toInt(), 2);
+    EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
 }
