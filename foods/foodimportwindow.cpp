@@ -70,7 +70,14 @@ public:
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
         const FoodImportRow& row = m_plan.rows.at(index.row());
-        const auto code = [&row](BloodType t) { return ratingText(row.codes[std::size_t(nm::index(t))]); };
+        const bool update = row.action(m_policy) == ImportAction::Update;
+        const auto code = [&](BloodType t) {
+            const auto i = std::size_t(nm::index(t));
+            // An update keeps the rating a blank cell does not give: the cell stays blank here too.
+            if (update && (!m_plan.columns.ratings[i] || !row.ratingGiven[i]))
+                return QString();
+            return ratingText(row.codes[i]);
+        };
         switch (index.column()) {
         case Line:
             return row.line;

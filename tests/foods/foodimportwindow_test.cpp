@@ -76,7 +76,8 @@ TEST_F(FoodImportWindowTest, ShowsWhatBecomesOfEachRowAndTheRowsInError) {
     EXPECT_EQ(column(rows, 1), (QStringList{QStringLiteral("Update"), QStringLiteral("Add")}));
     EXPECT_EQ(column(rows, 2), (QStringList{QStringLiteral("apple"), QStringLiteral("Bean")}));
     EXPECT_EQ(column(rows, 4), (QStringList{QStringLiteral("Benefit"), QStringLiteral("Avoid")}));
-    EXPECT_EQ(column(rows, 7), (QStringList{QStringLiteral("N/A"), QStringLiteral("N/A")}));
+    // The file has no O column: the food updated keeps its own rating, the food added has none.
+    EXPECT_EQ(column(rows, 7), (QStringList{QString(), QStringLiteral("N/A")}));
 
     auto* errors = child<QListWidget>(w, "ERRORS");
     ASSERT_EQ(errors->count(), 2);
