@@ -3,6 +3,7 @@
 #include "mainframe.h"
 
 #include "platform/messages.h"
+#include "recipes/recipeimport.h"
 #include "store/backup.h"
 
 #include <QDir>
@@ -86,6 +87,8 @@ void Main::importRecipes() {
         QWidget* window = m_launchers.recipeImport(m_services, std::move(session), plan, path);
         if (!window)
             return;
+        if (auto* chooser = qobject_cast<recipes::RecipeImport*>(window))
+            connect(chooser, &recipes::RecipeImport::imported, this, [this] { refreshLists(); });
         QMdiSubWindow* sub = m_mdi->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(windowIcon());
@@ -105,6 +108,7 @@ void Main::importRecipes() {
         messages.notice(title, QStringLiteral("Nothing was imported: %1").arg(r.text));
         return;
     }
+    refreshLists();
     messages.notice(QStringLiteral("Recipes Imported"),
                     QStringLiteral("%1 recipes were imported.").arg(stored));
 }

@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include "clocktext.h"
+#include "foods/foodimportwindow.h"
 #include "platform/dialogunits.h"
 #include "platform/helpviewer.h"
 #include "platform/listwindow.h"
@@ -396,7 +397,23 @@ QMdiSubWindow* Main::importFoods(const QString& path) {
                                                std::unique_ptr<platform::Session> session) {
         return m_launchers.importFoods(services, std::move(session), path);
     };
-    return openList(launcher);
+    QMdiSubWindow* sub = openList(launcher);
+    if (auto* preview = sub ? qobject_cast<foods::FoodImportWindow*>(sub->widget()) : nullptr)
+        connect(preview, &foods::FoodImportWindow::finished, this, [this](bool imported) {
+            if (imported)
+                refreshLists();
+        });
+    return sub;
+}
+
+void Main::refreshLists() {
+    // Each list reads its own session, which does not see another window's import; a list whose form is
+    // open keeps its rows until the form returns, so the record being edited stays in its buffer.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        auto* window = qobject_cast<platform::ListWindow*>(sub->widget());
+        if (window && !window->list().formOpen())
+            window->list().refresh();
+    }
 }
 
 void Main::exportFoods(const QString& path) {

@@ -69,6 +69,8 @@ public:
     QMdiSubWindow* importFoods(const QString& path);
     // "&Export Foods..." to a chosen file; a failure is told through the message service.
     void exportFoods(const QString& path);
+    // After an import: every open list reads its rows again.
+    void refreshLists();
     void exportRecipes();
     void importRecipes();
     void backUpData();

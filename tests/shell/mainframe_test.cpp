@@ -559,6 +559,7 @@ TEST_F(MainTest, ImportFoodsAndExportFoodsWorkOnTheChosenFiles) {
     const ListLaunchers real = shell::programLaunchers();
     launchers.importFoods = real.importFoods;
     launchers.exportFoods = real.exportFoods;
+    launchers.foods = real.foods;
     frame = std::make_unique<Main>(program.services, firstSession, launchers);
     frame->setSessionFactory([this] { return program.newSession(); });
     frame->setSplashOnOpen(false);
@@ -578,15 +579,23 @@ TEST_F(MainTest, ImportFoodsAndExportFoodsWorkOnTheChosenFiles) {
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(program.messages.entries().isEmpty());
 
+    // The food list, open while the import runs, shows the foods imported.
+    action("LISTANDMAINTAINMAINTAINFOODLIST")->trigger();
+    ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 1);
+    QPointer<platform::ListWindow> list =
+        qobject_cast<platform::ListWindow*>(frame->mdiArea()->subWindowList().at(0)->widget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->list().rowCount(), 0);
+
     answer = program.dir.filePath(QStringLiteral("in.csv"));
     QFile in(answer);
     ASSERT_TRUE(in.open(QIODevice::WriteOnly));
     in.write("Name,Group,O\r\nSalmon,Fish,Benefit\r\n");
     in.close();
     action("IMPORTFOODS")->trigger();
-    ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 1);
+    ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 2);
     QPointer<foods::FoodImportWindow> preview =
-        qobject_cast<foods::FoodImportWindow*>(frame->mdiArea()->subWindowList().at(0)->widget());
+        qobject_cast<foods::FoodImportWindow*>(frame->mdiArea()->activeSubWindow()->widget());
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview && preview->planned(); }));
     preview->findChild<QPushButton*>(QStringLiteral("IMPORT"))->click();
@@ -596,6 +605,8 @@ TEST_F(MainTest, ImportFoodsAndExportFoodsWorkOnTheChosenFiles) {
         program.messages.entries().at(0).text,
         QStringLiteral("Foods added: 1. Foods updated: 0. Foods kept as they were: 0. New food groups: 1."));
     program.messages.clearEntries();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->list().rowCount(), 1);
 
     answer = program.dir.filePath(QStringLiteral("all.xlsx"));
     action("EXPORTFOODS")->trigger();
