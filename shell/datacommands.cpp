@@ -3,7 +3,6 @@
 #include "mainframe.h"
 
 #include "platform/messages.h"
-#include "recipes/recipeimport.h"
 #include "store/backup.h"
 
 #include <QDir>
@@ -87,9 +86,8 @@ void Main::importRecipes() {
         QWidget* window = m_launchers.recipeImport(m_services, std::move(session), plan, path);
         if (!window)
             return;
-        if (auto* chooser = qobject_cast<recipes::RecipeImport*>(window))
-            connect(chooser, &recipes::RecipeImport::imported, this, [this] { refreshLists(); });
         QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+        refreshListsWhenClosed(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(windowIcon());
         window->show();

@@ -1,7 +1,6 @@
 #include "mainframe.h"
 
 #include "clocktext.h"
-#include "foods/foodimportwindow.h"
 #include "platform/dialogunits.h"
 #include "platform/helpviewer.h"
 #include "platform/listwindow.h"
@@ -398,12 +397,16 @@ QMdiSubWindow* Main::importFoods(const QString& path) {
         return m_launchers.importFoods(services, std::move(session), path);
     };
     QMdiSubWindow* sub = openList(launcher);
-    if (auto* preview = sub ? qobject_cast<foods::FoodImportWindow*>(sub->widget()) : nullptr)
-        connect(preview, &foods::FoodImportWindow::finished, this, [this](bool imported) {
-            if (imported)
-                refreshLists();
-        });
+    refreshListsWhenClosed(sub ? sub->widget() : nullptr);
     return sub;
+}
+
+void Main::refreshListsWhenClosed(QObject* importWindow) {
+    // Once an import window is gone, whatever it stored shows in the lists; after the event loop's turn,
+    // so that nothing runs while the frame itself is being taken down.
+    if (importWindow)
+        connect(importWindow, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, &Main::refreshLists); });
 }
 
 void Main::refreshLists() {

@@ -71,6 +71,7 @@ public:
     void exportFoods(const QString& path);
     // After an import: every open list reads its rows again.
     void refreshLists();
+    void refreshListsWhenClosed(QObject* importWindow);
     void exportRecipes();
     void importRecipes();
     void backUpData();

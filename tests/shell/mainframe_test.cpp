@@ -605,8 +605,7 @@ TEST_F(MainTest, ImportFoodsAndExportFoodsWorkOnTheChosenFiles) {
         program.messages.entries().at(0).text,
         QStringLiteral("Foods added: 1. Foods updated: 0. Foods kept as they were: 0. New food groups: 1."));
     program.messages.clearEntries();
-    ASSERT_TRUE(list);
-    EXPECT_EQ(list->list().rowCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list && list->list().rowCount() == 1; }));
 
     answer = program.dir.filePath(QStringLiteral("all.xlsx"));
     action("EXPORTFOODS")->trigger();
