@@ -10,6 +10,7 @@
 //      heap bytes the open list holds per row (goal: at most 300) and the memory given back once it closes.
 
 #include "benchsize.h"
+#include "benchsupport.h"
 #include "foods/browsefood.h"
 #include "foods/foodlistrows.h"
 #include "platform/messages.h"
@@ -44,42 +45,16 @@ using store::TableId;
 
 namespace {
 
+using nm::bench::messages;
+using nm::bench::must;
+using nm::bench::ratio;
+using nm::bench::RatioReporter;
+using nm::bench::services;
+
 const int kFoods = nm::bench::sized(100000, 200);
 constexpr int kGroups = 20;
 // Benefit and Neutral for O: what the filter builder writes for those three boxes.
 const char* kFilter = "(FOO:BloodO = 4 OR FOO:BloodO = 2)";
-
-class Quiet : public platform::MessageService {
-public:
-    void notice(const QString& t, const QString& x) override { report("notice", t, x); }
-    bool askYesNo(const QString& t, const QString& x) override {
-        report("question", t, x);
-        return false;
-    }
-    platform::Answer askYesNoCancel(const QString& t, const QString& x, platform::Answer d) override {
-        report("question", t, x);
-        return d;
-    }
-    void fatal(const QString& t, const QString& x) override { report("fatal", t, x); }
-
-private:
-    static void report(const char* kind, const QString& t, const QString& x) {
-        std::fprintf(stderr, "%s: %s: %s\n", kind, t.toUtf8().constData(), x.toUtf8().constData());
-    }
-};
-
-Quiet& messages() {
-    static Quiet q;
-    return q;
-}
-
-// A benchmark whose set-up failed would measure nothing: stop at once and say why.
-void must(const store::Result& r, const char* what) {
-    if (r.ok())
-        return;
-    std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
-    std::exit(1);
-}
 
 const char* kSyllables[] = {"ba", "ko",  "ri", "men", "sa", "tu", "le",
                             "vo", "qui", "na", "do",  "pe", "zi", "ma"};
@@ -137,12 +112,6 @@ QTemporaryDir& dataDir(int foods = kFoods) {
     }
     must(tx.commit(), "commit");
     return dir;
-}
-
-platform::Services& services() {
-    static platform::Services s;
-    s.messages = &messages();
-    return s;
 }
 
 std::unique_ptr<foods::BrowseFood> openList(int foods = kFoods) {
@@ -389,33 +358,6 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000);
     if (millionRun())
         b->Arg(1000000);
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            // With repetitions, the median of each; otherwise the single run.
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
-                std::string name = r.run_name.function_name;
-                if (!r.run_name.args.empty())
-                    name += "/" + r.run_name.args;
-                real[name] = r.GetAdjustedRealTime();
-                cpu[name] = r.GetAdjustedCPUTime();
-            }
-        }
-    }
-    std::map<std::string, double> real, cpu;
-};
-
-// Real time is what the user waits for; CPU time says the same with less noise when the machine is busy.
-void ratio(const RatioReporter& r, const std::string& a, const std::string& b, const char* goal) {
-    const auto x = r.real.find(a), y = r.real.find(b);
-    const auto xc = r.cpu.find(a), yc = r.cpu.find(b);
-    if (x != r.real.end() && y != r.real.end() && y->second > 0 && yc->second > 0)
-        std::printf("%s / %s: %.2f real, %.2f CPU%s\n", a.c_str(), b.c_str(), x->second / y->second,
-                    xc->second / yc->second, goal);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // verdicts read afresh from both files, and the list's own read and formatting.
 
 #include "benchsize.h"
+#include "benchsupport.h"
 #include "household/householddata.h"
 #include "household/householdmeals.h"
 #include "platform/messages.h"
@@ -39,41 +40,17 @@ using store::TableId;
 
 namespace {
 
+using nm::bench::messages;
+using nm::bench::must;
+using nm::bench::ratio;
+using nm::bench::RatioReporter;
+using nm::bench::services;
+
 const int kFoods = nm::bench::sized(10000, 50);
 const int kRecipes = nm::bench::sized(2000, 20);
 const int kLines = nm::bench::sized(20, 5);
 const int kRatings[] = {4, 2, 1, 0};
 const char* kMembers[][2] = {{"Anna", "O"}, {"Ben", "A"}, {"Cleo", "AB"}, {"Dan", "O"}, {"Eva", "B"}};
-
-class Quiet : public platform::MessageService {
-public:
-    void notice(const QString& t, const QString& x) override { report("notice", t, x); }
-    bool askYesNo(const QString& t, const QString& x) override {
-        report("question", t, x);
-        return false;
-    }
-    platform::Answer askYesNoCancel(const QString& t, const QString& x, platform::Answer d) override {
-        report("question", t, x);
-        return d;
-    }
-    void fatal(const QString& t, const QString& x) override { report("fatal", t, x); }
-
-private:
-    static void report(const char* kind, const QString& t, const QString& x) {
-        std::fprintf(stderr, "%s: %s: %s\n", kind, t.toUtf8().constData(), x.toUtf8().constData());
-    }
-};
-
-Quiet& messages() {
-    static Quiet q;
-    return q;
-}
-
-platform::Services& services() {
-    static platform::Services s;
-    s.messages = &messages();
-    return s;
-}
 
 // Mostly Benefit and Neutral, so that a fair share of the recipes suits everyone.
 BloodCodes codesOf(quint32 u) {
@@ -85,14 +62,6 @@ BloodCodes codesOf(quint32 u) {
 
 // The generated files, made once per run. One food in fifty was rated again after the recipes were
 // written, so some recipes are out of date, as in a household's own files.
-// A benchmark of data that could not be written measures nothing: stop at once.
-void must(const store::Result& r, const char* what) {
-    if (!r.ok()) {
-        std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
-        std::exit(1);
-    }
-}
-
 QTemporaryDir& dataDir() {
     static QTemporaryDir dir;
     static bool made = false;
@@ -272,32 +241,6 @@ void MealsSwitch(benchmark::State& state) {
     state.counters["kept"] = shown;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
-                std::string name = r.run_name.function_name;
-                if (!r.run_name.args.empty())
-                    name += "/" + r.run_name.args;
-                real[name] = r.GetAdjustedRealTime();
-                cpu[name] = r.GetAdjustedCPUTime();
-            }
-        }
-    }
-    std::map<std::string, double> real, cpu;
-};
-
-// Real time is what the user waits for; CPU time says the same with less noise when the machine is busy.
-void ratio(const RatioReporter& r, const std::string& a, const std::string& b) {
-    const auto x = r.real.find(a), y = r.real.find(b);
-    const auto xc = r.cpu.find(a), yc = r.cpu.find(b);
-    if (x != r.real.end() && y != r.real.end() && y->second > 0 && yc->second > 0)
-        std::printf("%s / %s: %.2f real, %.2f CPU (goal: at most 2)\n", a.c_str(), b.c_str(),
-                    x->second / y->second, xc->second / yc->second);
-}
-
 } // namespace
 
 BENCHMARK(BareRecipeView)->Unit(benchmark::kMillisecond);
@@ -316,10 +259,10 @@ int main(int argc, char** argv) {
     dataDir();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    ratio(reporter, "MealsOpen", "BareRecipeView");
-    ratio(reporter, "MealsRefresh/FoodRated", "BareRecipeView");
-    ratio(reporter, "MealsRefresh/LineChanged", "BareRecipeView");
-    ratio(reporter, "MealsSwitch", "BareRecipeView");
+    ratio(reporter, "MealsOpen", "BareRecipeView", " (goal: at most 2)");
+    ratio(reporter, "MealsRefresh/FoodRated", "BareRecipeView", " (goal: at most 2)");
+    ratio(reporter, "MealsRefresh/LineChanged", "BareRecipeView", " (goal: at most 2)");
+    ratio(reporter, "MealsSwitch", "BareRecipeView", " (goal: at most 2)");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 // (b), (c) and (d) are given against (a) measured in the same run.
 
 #include "benchsize.h"
+#include "benchsupport.h"
 #include "platform/messages.h"
 #include "platform/session.h"
 #include "platform/updateform.h"
@@ -36,49 +37,17 @@ using store::TableId;
 
 namespace {
 
+using nm::bench::messages;
+using nm::bench::must;
+using nm::bench::ratio;
+using nm::bench::RatioReporter;
+using nm::bench::services;
+
 const int kFoods = nm::bench::sized(2000, 50);
 constexpr int kRecipes = 10;
 const int kLines = nm::bench::sized(500, 20);
 constexpr int kTargetRecipe = 5; // the recipe opened, in the middle of the file
 const int kRatings[] = {4, 2, 1, 0};
-
-class Quiet : public platform::MessageService {
-public:
-    void notice(const QString& t, const QString& x) override { report("notice", t, x); }
-    bool askYesNo(const QString& t, const QString& x) override {
-        report("question", t, x);
-        return false;
-    }
-    platform::Answer askYesNoCancel(const QString& t, const QString& x, platform::Answer d) override {
-        report("question", t, x);
-        return d;
-    }
-    void fatal(const QString& t, const QString& x) override { report("fatal", t, x); }
-
-private:
-    static void report(const char* kind, const QString& t, const QString& x) {
-        std::fprintf(stderr, "%s: %s: %s\n", kind, t.toUtf8().constData(), x.toUtf8().constData());
-    }
-};
-
-Quiet& messages() {
-    static Quiet q;
-    return q;
-}
-
-// A benchmark whose set-up failed would measure nothing: stop at once and say why.
-void must(const store::Result& r, const char* what) {
-    if (r.ok())
-        return;
-    std::fprintf(stderr, "%s failed: %s\n", what, r.text.toUtf8().constData());
-    std::exit(1);
-}
-
-platform::Services& services() {
-    static platform::Services s;
-    s.messages = &messages();
-    return s;
-}
 
 BloodCodes codesOf(quint32 u) {
     return {
@@ -259,28 +228,6 @@ void ReturnFromIngredientForm(benchmark::State& state) {
     if (after != before)
         state.SkipWithError("the ratings changed on a return without changes");
     state.counters["rows"] = static_cast<double>(list.rowCount());
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
-                real[r.run_name.function_name] = r.GetAdjustedRealTime();
-                cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
-            }
-        }
-    }
-    std::map<std::string, double> real, cpu;
-};
-
-void ratio(const RatioReporter& r, const std::string& a, const std::string& b) {
-    const auto x = r.real.find(a), y = r.real.find(b);
-    const auto xc = r.cpu.find(a), yc = r.cpu.find(b);
-    if (x != r.real.end() && y != r.real.end() && y->second > 0 && yc->second > 0)
-        std::printf("%s / %s: %.2f real, %.2f CPU\n", a.c_str(), b.c_str(), x->second / y->second,
-                    xc->second / yc->second);
 }
 
 } // namespace
