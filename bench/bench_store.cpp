@@ -315,8 +315,19 @@ double timeOpenInChild(const QString& dir) {
 bool changeByAnotherProgram(const QString& dir) {
     sqlite3* db = nullptr;
     const QByteArray file = QFile::encodeName(QDir(dir).filePath(QStringLiteral("FOOD.TPS")));
+    // The structure version is written back as it is, so the open that follows upgrades nothing.
+    int version = -1;
     bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, "PRAGMA user_version = 4", nullptr, nullptr, nullptr) == SQLITE_OK;
+              sqlite3_exec(
+                  db, "PRAGMA user_version",
+                  [](void* out, int, char** values, char**) {
+                      *static_cast<int*>(out) = values[0] ? std::atoi(values[0]) : -1;
+                      return 0;
+                  },
+                  &version, nullptr) == SQLITE_OK &&
+              version >= 0 &&
+              sqlite3_exec(db, QByteArray("PRAGMA user_version = " + QByteArray::number(version)).constData(),
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
     ok = sqlite3_close(db) == SQLITE_OK && ok;
     return ok;
 }
