@@ -269,7 +269,8 @@ FoodImportResult applyFoodImport(store::DataStore& store, const FoodImportPlan& 
         }
         ~PageCache() { store.setPageCache(store::TableId::Food, 0); }
     } pageCache(store);
-    store::Transaction tx(store);
+    // Named up front, so each file is locked for writing at once, waiting for another writer if need be.
+    store::Transaction tx(store, {store::TableId::Food, store::TableId::Group});
     if (!tx.begun().ok())
         return fail(storeFailure(QStringLiteral("The import could not begin"), tx.begun()) + u'.');
 

@@ -385,7 +385,8 @@ Result applyImport(store::DataStore& store, const ImportPlan& plan, const QList<
         }
     }
 
-    store::Transaction tx(store);
+    // Named up front, so each file is locked for writing at once, waiting for another writer if need be.
+    store::Transaction tx(store, {store::TableId::Food, store::TableId::Recepie, store::TableId::RecepieIng});
     if (!tx.begun().ok())
         return tx.begun();
     store::TableManager& foodTable = store.table(store::TableId::Food);

@@ -283,7 +283,7 @@ Result ensure(DataStore& store, TableId id) {
         if (!r.ok() || !any)
             return r;
     }
-    Transaction tx(store);
+    Transaction tx(store, {id});
     if (!tx.begun().ok())
         return tx.begun();
     const QString s = sql::schemaName(id);

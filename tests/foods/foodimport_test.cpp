@@ -11,7 +11,9 @@
 #include "support/files.h"
 #include <QMenu>
 
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace nm;
 using namespace nm::foods;
@@ -446,3 +448,28 @@ TEST_F(FoodImportTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesTheOlderFile) 
 }
 
 } // namespace
+
+// Another program writing the food file at that moment makes the import wait for it, not fail: the import
+// locks the files it writes when it begins, before it reads anything.
+TEST_F(FoodImportTest, AnImportWaitsForAnotherWriterInsteadOfFailing) {
+    storeFoodNamed({QStringLiteral("Apple"), 1, 1, 1, 1, 0, {}, {}});
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    nm::testing::writeFile(path, "Name,Group,A\nApple,Fruit,Benefit\nBean,Pulses,Avoid\n");
+    const FoodImportPlan plan = planFoodImport(session->store(), path);
+    ASSERT_TRUE(plan.ok());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(QStringLiteral("FOOD.TPS"))).constData(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const FoodImportResult result = applyFoodImport(session->store(), plan, SameName::Update);
+    release.join();
+    sqlite3_close(other);
+    ASSERT_TRUE(result.ok) << result.failure.toStdString();
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(result.updated, 1);
+}
