@@ -117,30 +117,6 @@ void writeBaseline(const std::string& path) {
 
 double g_baselineSeconds = 0;
 
-struct Measure {
-    long long heapStart = 0;
-    long long heapPeak = 0;
-    double seconds = 0;
-    int runs = 0;
-};
-
-template <typename Body> void timed(benchmark::State& state, Measure& m, Body&& body) {
-#ifdef NM_COUNT_HEAP
-    const long long before = g_inUse.load();
-    g_peak.store(before);
-#endif
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s);
-    m.seconds += s;
-    ++m.runs;
-#ifdef NM_COUNT_HEAP
-    m.heapPeak = std::max(m.heapPeak, g_peak.load() - before);
-#endif
-}
-
 void report(benchmark::State& state, const Measure& m, const QString& path, bool baseline) {
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;

@@ -118,29 +118,6 @@ void writeImportFile(ExportKind kind, const QString& path, long count) {
 // Mean seconds of the list export per kind and size, for the import's ratio.
 std::map<std::pair<int, long>, double> g_exportSeconds;
 
-struct Measure {
-    long long heapPeak = 0;
-    double seconds = 0;
-    int runs = 0;
-};
-
-template <typename Body> void timed(benchmark::State& state, Measure& m, Body&& body) {
-#ifdef NM_COUNT_HEAP
-    const long long before = g_inUse.load();
-    g_peak.store(before);
-#endif
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s);
-    m.seconds += s;
-    ++m.runs;
-#ifdef NM_COUNT_HEAP
-    m.heapPeak = std::max(m.heapPeak, g_peak.load() - before);
-#endif
-}
-
 void report(benchmark::State& state, const Measure& m, long count) {
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["peak_heap_MB"] = double(m.heapPeak) / 1e6;

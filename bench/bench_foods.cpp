@@ -141,6 +141,19 @@ qsizetype bareScan(store::View& view) {
     return r.ok() ? count : -1;
 }
 
+// Scans the view bare at each iteration; the rows read are the counter.
+void scanEachIteration(benchmark::State& state, store::View& view) {
+    qsizetype count = 0;
+    for (auto _ : state) {
+        count = bareScan(view);
+        if (count < 0) {
+            state.SkipWithError("the view could not be read");
+            break;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+
 // Ticks Benefit, Neutral and O after "Clear filter": the filter of the bare read.
 void tickBenefitNeutralO(foods::BrowseFood& w) {
     child<QPushButton>(w, "BUTTONCLEARFILTER")->click();
@@ -155,15 +168,7 @@ void BareViewRead(benchmark::State& state, bool filtered) {
     if (filtered)
         tickBenefitNeutralO(*w);
     store::View& view = w->list().storeView();
-    qsizetype count = 0;
-    for (auto _ : state) {
-        count = bareScan(view);
-        if (count < 0) {
-            state.SkipWithError("the view could not be read");
-            break;
-        }
-    }
-    state.counters["rows"] = static_cast<double>(count);
+    scanEachIteration(state, view);
 }
 
 // The same rows without the join, as the store's own benchmark reads them.
@@ -293,15 +298,7 @@ void Refresh(benchmark::State& state) {
 void BareRead(benchmark::State& state) {
     auto w = openList(sizeArg(state));
     store::View& view = w->list().storeView();
-    qsizetype count = 0;
-    for (auto _ : state) {
-        count = bareScan(view);
-        if (count < 0) {
-            state.SkipWithError("the view could not be read");
-            break;
-        }
-    }
-    state.counters["rows"] = static_cast<double>(count);
+    scanEachIteration(state, view);
 }
 
 // One key typed on the list after a first one ("m", then "e" and Backspace in turn): the locator finds

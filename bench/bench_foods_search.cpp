@@ -157,10 +157,8 @@ void Keystroke(benchmark::State& state) {
         state.SkipWithError("\"fraiche\" did not find just \"Crème fraîche\"");
 }
 
-// The bare read of the list's own view: what a refresh of the list reads.
-void BareViewRead(benchmark::State& state) {
-    auto w = openList();
-    store::View& view = w->list().storeView();
+// Loads the view whole at each iteration; the rows found are the counter.
+void loadEachIteration(benchmark::State& state, store::View& view) {
     qsizetype count = 0;
     for (auto _ : state) {
         QVector<store::ViewRow> rows;
@@ -174,23 +172,20 @@ void BareViewRead(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(count);
 }
 
+// The bare read of the list's own view: what a refresh of the list reads.
+void BareViewRead(benchmark::State& state) {
+    auto w = openList();
+    store::View& view = w->list().storeView();
+    loadEachIteration(state, view);
+}
+
 // The list's view read with the search of `letters` letters as a condition: the rows found, read whole.
 void SearchedViewRead(benchmark::State& state) {
     const int letters = static_cast<int>(state.range(0));
     auto w = openList();
     store::View& view = w->list().storeView();
     must(view.setSearch(foods::foodSearch(typed(letters))), "setSearch");
-    qsizetype count = 0;
-    for (auto _ : state) {
-        QVector<store::ViewRow> rows;
-        if (!view.load(rows).ok()) {
-            state.SkipWithError("the view could not be read");
-            break;
-        }
-        count = rows.size();
-        benchmark::DoNotOptimize(rows.data());
-    }
-    state.counters["rows"] = static_cast<double>(count);
+    loadEachIteration(state, view);
 }
 
 // Another tool has taken the index's triggers away: every food is compared directly.
@@ -212,17 +207,7 @@ void SearchedViewReadWithoutIndex(benchmark::State& state) {
     store::View view(session.store(), TableId::Food, store::keys::Food::KEYNAME);
     view.setJoin(store::fields::Food::KEYIDGROUP, store::fields::Group::KEYIDGROUP);
     must(view.setSearch(foods::foodSearch(typed(letters))), "setSearch");
-    qsizetype count = 0;
-    for (auto _ : state) {
-        QVector<store::ViewRow> rows;
-        if (!view.load(rows).ok()) {
-            state.SkipWithError("the view could not be read");
-            break;
-        }
-        count = rows.size();
-        benchmark::DoNotOptimize(rows.data());
-    }
-    state.counters["rows"] = static_cast<double>(count);
+    loadEachIteration(state, view);
 }
 
 // Opening a copy of the food file whose index another tool dropped: the open makes it afresh.

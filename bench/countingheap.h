@@ -2,10 +2,14 @@
 // A benchmark program that includes this (in its one source file) counts every allocation of the process,
 // C and C++ and the libraries' own, by putting glibc's functions under ours: g_inUse is the heap in use
 // now and g_peak its highest level since the benchmark last set it. Not under AddressSanitizer, which
-// has its own allocator; there NM_COUNT_HEAP stays undefined.
+// has its own allocator; there NM_COUNT_HEAP stays undefined. timed() runs one timed iteration and keeps
+// its time and its heap peak in a Measure.
 
+#include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <malloc.h>
 
@@ -82,3 +86,28 @@ void* pvalloc(size_t n) {
 }
 }
 #endif
+
+// What the runs of one benchmark took: the heap's highest level above where each run began (where
+// NM_COUNT_HEAP counts it), and their total time.
+struct Measure {
+    long long heapPeak = 0;
+    double seconds = 0;
+    int runs = 0;
+};
+
+template <typename Body> void timed(benchmark::State& state, Measure& m, Body&& body) {
+#ifdef NM_COUNT_HEAP
+    const long long before = g_inUse.load();
+    g_peak.store(before);
+#endif
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    const auto t1 = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(s);
+    m.seconds += s;
+    ++m.runs;
+#ifdef NM_COUNT_HEAP
+    m.heapPeak = std::max(m.heapPeak, g_peak.load() - before);
+#endif
+}
