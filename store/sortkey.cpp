@@ -1,5 +1,7 @@
 #include "sortkey.h"
 
+#include "record.h"
+
 #include "datastore.h"
 #include "search.h"
 #include "sqlutil.h"
@@ -170,6 +172,16 @@ Result clearAll(sqlite3* db, const TableDef& t, const QString& schema) {
 }
 
 } // namespace
+
+bool waitsAfterWrite(const Record& record) {
+    for (int i : fields(record.def())) {
+        for (QChar c : record.value(i).toString()) {
+            if (c.unicode() >= 0x80)
+                return true;
+        }
+    }
+    return false;
+}
 
 QList<int> fields(const TableDef& t) {
     QList<int> out;

@@ -29,6 +29,7 @@ struct sqlite3;
 namespace nm::store {
 
 class DataStore;
+class Record;
 
 // The sort key of a text; that of an empty text is the separator alone, below every other.
 QString sortKey(const QString& text);
@@ -42,6 +43,9 @@ namespace sortkeys {
 
 // The text fields of a table that have a sort key, in field order.
 QList<int> fields(const TableDef& t);
+// Whether the triggers leave the record waiting for the program to fill in its keys after a write that
+// bound them: only when a keyed text is not plain ASCII, whose key plain SQL can spell.
+bool waitsAfterWrite(const Record& record);
 QString column(const FieldDef& f); // NAME_SORTKEY
 
 // The program's SQL function nm_sortkey(text), on the session's connection; an SQLite result code.

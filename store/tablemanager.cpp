@@ -227,7 +227,7 @@ Result insertRow(sqlite3* db, RecordStatements& statements, Record& rec) {
     if (rc != SQLITE_DONE)
         return sql::failure(db, rc);
     rec.setRowId(sqlite3_last_insert_rowid(db));
-    return fillInSortKeys(db, statements, rec.rowId());
+    return sortkeys::waitsAfterWrite(rec) ? fillInSortKeys(db, statements, rec.rowId()) : Result::success();
 }
 
 Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, bool& changed) {
@@ -240,7 +240,8 @@ Result updateRow(sqlite3* db, RecordStatements& statements, const Record& rec, b
     if (rc != SQLITE_DONE)
         return sql::failure(db, rc);
     changed = sqlite3_changes(db) > 0;
-    return changed ? fillInSortKeys(db, statements, rec.rowId()) : Result::success();
+    return changed && sortkeys::waitsAfterWrite(rec) ? fillInSortKeys(db, statements, rec.rowId())
+                                                     : Result::success();
 }
 
 } // namespace
