@@ -8,6 +8,8 @@
 #include "store/transaction.h"
 #include "store/view.h"
 
+#include <atomic>
+
 namespace nm::household {
 
 using store::Field;
@@ -60,41 +62,104 @@ Result readMembers(store::DataStore& store, QVector<Member>& out) {
 }
 
 Result RecipeRatings::refresh(store::DataStore& store, bool linesWritten) {
-    // Half of what was read would give verdicts that look right and are not: a failure leaves none.
-    auto fail = [this](const Result& why) {
-        m_foods.clear();
-        m_lines.clear();
-        m_foodsSeen.reset();
-        m_linesSeen.reset();
-        return why;
-    };
-    // The change counts are taken before reading: a change made while the file is read shows at the
-    // next refresh, which then reads it again.
-    Result r = store.table(TableId::Food).open();
+    Result r = refreshFoods(store);
     if (r.ok())
-        r = store.table(TableId::RecepieIng).open();
-    if (!r.ok())
-        return fail(r);
-    const qint64 foods = store.changeCount(TableId::Food);
-    if (m_foodsSeen != foods) {
-        m_foods.clear();
+        r = refreshLines(store, linesWritten);
+    return r;
+}
+
+// Half of what was read would give verdicts that look right and are not: a failure leaves none of it.
+// The change count is taken before reading: a change made while the file is read shows at the next
+// refresh, which then reads it again.
+
+Result RecipeRatings::refreshFoods(store::DataStore& store) {
+    Result r = store.table(TableId::Food).open();
+    const Seen seen{&store, store.changeCount(TableId::Food)};
+    if (r.ok() && m_foodsSeen == seen)
+        return r;
+    m_foods.clear();
+    m_foodsSeen.reset();
+    if (r.ok())
         r = store::readFoodRatings(store,
                                    [this](qint32 food, const BloodCodes& codes) { m_foods[food] = codes; });
-        if (!r.ok())
-            return fail(r);
-        m_foodsSeen = foods;
+    if (!r.ok()) {
+        m_foods.clear();
+        return r;
     }
-    const qint64 lines = store.changeCount(TableId::RecepieIng);
-    if (linesWritten || m_linesSeen != lines) {
-        m_lines.clear();
+    m_foodsSeen = seen;
+    return r;
+}
+
+Result RecipeRatings::refreshLines(store::DataStore& store, bool linesWritten) {
+    Result r = store.table(TableId::RecepieIng).open();
+    const Seen seen{&store, store.changeCount(TableId::RecepieIng)};
+    if (r.ok() && !linesWritten && m_linesSeen == seen)
+        return r;
+    m_lines.clear();
+    m_linesSeen.reset();
+    if (r.ok())
         r = store::readLineRatings(store, [this](qint32 recipe, qint32 food, const BloodCodes& copied) {
             m_lines.push_back({recipe, food, copied});
         });
-        if (!r.ok())
-            return fail(r);
-        m_linesSeen = lines;
+    if (!r.ok()) {
+        m_lines.clear();
+        return r;
     }
+    m_linesSeen = seen;
     return r;
+}
+
+// Takes note of anything the store wanted to tell or ask, and answers no.
+class LineReader::Quiet : public store::Messenger {
+public:
+    void notice(const QString&, const QString&) override { heard = true; }
+    bool askYesNo(const QString&, const QString&) override {
+        heard = true;
+        return false;
+    }
+    void fatal(const QString&, const QString&) override { heard = true; }
+    std::atomic<bool> heard = false;
+};
+
+namespace {
+
+std::unique_ptr<store::DataStore> sideStore(store::Messenger& quiet, const QString& directory) {
+    auto st = std::make_unique<store::DataStore>(quiet, directory);
+    // A lock held for longer is waited for by the window's own read, which lets the user give up.
+    st->setBusyTimeout(250);
+    st->setLockRecoveryTime(250);
+    return st;
+}
+
+} // namespace
+
+LineReader::LineReader(const QString& directory)
+    : m_quiet(std::make_unique<Quiet>()), m_store(sideStore(*m_quiet, directory)) {}
+
+LineReader::~LineReader() {
+    (void)finish();
+}
+
+void LineReader::start(RecipeRatings& ratings, bool linesWritten) {
+    (void)finish();
+    m_running = std::async(std::launch::async, [this, &ratings, linesWritten] {
+        return ratings.refreshLines(*m_store, linesWritten);
+    });
+}
+
+bool LineReader::finish() {
+    if (!m_running.valid())
+        return false;
+    const Result r = m_running.get();
+    const bool done = r.ok() && !m_quiet->heard && !m_store->failed();
+    if (m_quiet->heard || m_store->failed()) {
+        // The window's own read meets the trouble again and tells the user; this store starts afresh,
+        // made before the old one goes so the two are never taken for each other.
+        auto fresh = sideStore(*m_quiet, m_store->directory());
+        m_store = std::move(fresh);
+        m_quiet->heard = false;
+    }
+    return done;
 }
 
 void RecipeRatings::verdicts(VerdictTable& out) const {

@@ -9,6 +9,8 @@
 #include "store/datastore.h"
 #include "store/result.h"
 
+#include <future>
+#include <memory>
 #include <optional>
 #include <QHash>
 #include <QVector>
@@ -28,6 +30,10 @@ public:
     // Reads the foods when Food changed since the last read, the lines when RecepieIng did or when
     // `linesWritten` says this session wrote lines itself (its own writes change no change count).
     store::Result refresh(store::DataStore& store, bool linesWritten = false);
+    // The two halves of a refresh, which may run on different stores and threads, though not at once on
+    // the same half.
+    store::Result refreshFoods(store::DataStore& store);
+    store::Result refreshLines(store::DataStore& store, bool linesWritten);
     // Every recipe's verdict, by recipe ID, from what was read; a recipe without lines has none.
     void verdicts(VerdictTable& out) const;
 
@@ -37,10 +43,41 @@ private:
         qint32 food;
         BloodCodes copied;
     };
+    // What was read, and the change count it was read at, in the store that read it: change counts of
+    // different stores cannot be compared.
+    struct Seen {
+        const store::DataStore* store = nullptr;
+        qint64 count = 0;
+        bool operator==(const Seen&) const = default;
+    };
     ById<BloodCodes> m_foods;
     std::vector<Line> m_lines;
-    std::optional<qint64> m_foodsSeen;
-    std::optional<qint64> m_linesSeen;
+    std::optional<Seen> m_foodsSeen;
+    std::optional<Seen> m_linesSeen;
+};
+
+// Reads the ingredient lines on a thread of its own, through a connection of its own, while the window
+// reads everything else: the lines are the larger part of a refresh. The window's own session has opened
+// and checked the file before; when anything here fails or the store has anything to say or to ask, the
+// read counts as not done and the window reads the lines itself, where failures and questions reach the
+// user.
+class LineReader {
+public:
+    explicit LineReader(const QString& directory);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Starts refreshing the lines of `ratings`, which nothing else touches until finish().
+    void start(RecipeRatings& ratings, bool linesWritten);
+    // Waits for the read to end; whether it was done.
+    bool finish();
+
+private:
+    class Quiet;
+    std::unique_ptr<Quiet> m_quiet;
+    std::unique_ptr<store::DataStore> m_store;
+    std::future<store::Result> m_running;
 };
 
 // Every recipe's verdict read afresh from both files.

@@ -54,27 +54,114 @@ public:
     platform::SettingsServiceExportSettings adapter;
 };
 
-qint32 recipeIdOf(const store::ViewRow& row) {
-    return row.primary.integer(kRecipeId);
+// The pictures of the rating cells, made once for the whole run.
+const std::array<QIcon, 4>& ratingIcons() {
+    static const std::array<QIcon, 4> icons = [] {
+        std::array<QIcon, 4> i;
+        i[int(foods::RatingIcon::Cancel)] = QIcon(res::avoidIcon());
+        i[int(foods::RatingIcon::Ok)] = QIcon(res::benefitIcon());
+        i[int(foods::RatingIcon::Dish)] = QIcon(res::neutralIcon());
+        return i;
+    }();
+    return icons;
 }
 
 } // namespace
 
+// The listed recipes, kept as their IDs and names: a member's cell is looked up in the verdicts when
+// it is drawn, so the list can be read while the verdicts are still being worked out.
+class MealRows : public platform::ListRowStore {
+public:
+    struct Row {
+        qint64 rowId = 0;
+        qint32 id = 0;
+        quint32 nameAt = 0;
+        quint32 nameLength = 0;
+    };
+    // `keep` says whether a recipe is listed; `cell` gives a cell other than the name.
+    MealRows(std::function<bool(qint32 recipe)> keep,
+             std::function<QVariant(qint32 recipe, int column, int role)> cell)
+        : m_keep(std::move(keep)), m_cell(std::move(cell)) {}
+
+    int read() const { return m_read; }
+
+    store::Result load(store::View& view) override {
+        static const QList<store::Field> fields = {kRecipeId, kRecipeName};
+        QVector<Row> rows;
+        std::vector<char16_t> text;
+        rows.reserve(m_rows.size());
+        text.reserve(m_text.size());
+        int read = 0;
+        const store::Result r = view.scan(fields, [&](const store::ViewCursor& c) {
+            ++read;
+            const auto id = qint32(c.integer(0));
+            if (m_keep && !m_keep(id))
+                return;
+            const QStringView name = c.text(1);
+            const char16_t* from = reinterpret_cast<const char16_t*>(name.utf16());
+            rows.append({c.rowId(), id, quint32(text.size()), quint32(name.size())});
+            text.insert(text.end(), from, from + name.size());
+        });
+        if (!r.ok())
+            return r;
+        m_rows = std::move(rows);
+        m_text = std::move(text);
+        m_read = read;
+        return r;
+    }
+    int count() const override { return int(m_rows.size()); }
+    qint64 rowId(int row) const override { return m_rows.at(row).rowId; }
+    qint64 identity(int row) const override { return m_rows.at(row).id; }
+    QString fieldText(int row, store::Field field) const override {
+        return field == kRecipeName ? name(row) : record(row).text(field);
+    }
+    const store::Record* joined(int) const override { return nullptr; }
+    store::Record record(int row) const override {
+        store::Record r(TableId::Recepie);
+        r.setInteger(kRecipeId, m_rows.at(row).id);
+        r.setText(kRecipeName, name(row));
+        r.setRowId(m_rows.at(row).rowId);
+        return r;
+    }
+    QVariant data(int row, int column, int role) const override {
+        if (column != 0)
+            return m_cell(m_rows.at(row).id, column, role);
+        if (role != Qt::DisplayRole)
+            return {};
+        const QString text = name(row);
+        return text.size() > kNameShown ? store::fitText(text, kNameShown) : text;
+    }
+
+    static constexpr int kNameShown = 60;
+
+private:
+    QString name(int row) const {
+        const Row& r = m_rows.at(row);
+        return QString(reinterpret_cast<const QChar*>(m_text.data() + r.nameAt), qsizetype(r.nameLength));
+    }
+
+    std::function<bool(qint32)> m_keep;
+    std::function<QVariant(qint32, int, int)> m_cell;
+    QVector<Row> m_rows;
+    std::vector<char16_t> m_text;
+    int m_read = 0;
+};
+
 HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<platform::Session> session,
                                QWidget* parent)
-    : platform::ListWindow(services, std::move(session), procedure(), parent) {
-    m_icons[int(foods::RatingIcon::Cancel)] = QIcon(res::avoidIcon());
-    m_icons[int(foods::RatingIcon::Ok)] = QIcon(res::benefitIcon());
-    m_icons[int(foods::RatingIcon::Dish)] = QIcon(res::neutralIcon());
+    : platform::ListWindow(services, std::move(session), procedure(), parent),
+      m_lineReader(std::make_unique<LineReader>(this->session().store().directory())) {
     buildControls();
 
     platform::ListControl& l =
         setUpList(TableId::Recepie, m_list, {nullptr, nullptr, nullptr, nullptr, m_close});
     l.addSortOrder({store::keys::Recepie::KEYNAME, kRecipeName, platform::LocatorKind::Step});
     // The list shows a recipe's name only: its method and the rest are not read for every row.
-    l.setFields({kRecipeId, kRecipeName});
-    l.setRowFormatter([this](const store::ViewRow& row, QVector<ListCell>& cells) { formatRow(row, cells); });
-    l.setRowFilter([this](const store::ViewRow& row) { return keeps(row); });
+    auto rows = std::make_unique<MealRows>(
+        [this](qint32 recipe) { return keeps(recipe); },
+        [this](qint32 recipe, int column, int role) { return cellData(recipe, column, role); });
+    m_rows = rows.get();
+    l.model().setRowStore(std::move(rows));
     l.model().setTipProvider([this](int row, int column) { return tipFor(row, column); });
     l.setHighlightColours(colourFromValue(kBlack), colourFromValue(kSilver));
     l.setRowHeightDu(9);
@@ -163,16 +250,24 @@ void HouseholdMeals::setUpColumns() {
             cell.background = colourFromValue(rc.descColours.normalBg);
             cell.selectedForeground = colourFromValue(rc.descColours.selectedFg);
             cell.selectedBackground = colourFromValue(rc.descColours.selectedBg);
-            cell.icon = m_icons[std::size_t(rc.icon)];
+            cell.icon = ratingIcons()[std::size_t(rc.icon)];
         }
     }
 }
 
-void HouseholdMeals::readVerdicts() {
+void HouseholdMeals::startReadingLines() {
+    m_lineReader->start(m_ratings, m_linesWritten);
+}
+
+void HouseholdMeals::finishVerdicts() {
     // A read that fails is reported; the list then shows the verdicts of what could be read.
-    const store::Result r = m_ratings.refresh(session().store(), m_linesWritten);
+    store::DataStore& st = session().store();
+    const store::Result foods = m_ratings.refreshFoods(st);
+    const bool linesRead = m_lineReader->finish();
+    // Read here again when it could not be done on the side, also to tell the user why.
+    const store::Result lines = linesRead ? store::Result::success() : m_ratings.refreshLines(st, true);
     m_linesWritten = false;
-    platform::reportReadFailure(session().store(), r, {TableId::RecepieIng, TableId::Food});
+    platform::reportReadFailure(st, foods.ok() ? lines : foods, {TableId::RecepieIng, TableId::Food});
     m_ratings.verdicts(m_verdicts);
 }
 
@@ -189,7 +284,7 @@ void HouseholdMeals::checkForChanges() {
 
 void HouseholdMeals::reload() {
     const int current = list().currentRow();
-    const qint32 highlighted = current >= 0 ? recipeIdOf(list().model().row(current).record) : 0;
+    const qint32 highlighted = current >= 0 ? qint32(list().model().identityAt(current)) : 0;
 
     // The change counts are taken before anything is read, with the files open: a change made while
     // reading shows when the user next comes back. A file that cannot be opened has been reported.
@@ -197,6 +292,7 @@ void HouseholdMeals::reload() {
     for (TableId id : {TableId::Member, TableId::Food, TableId::RecepieIng})
         (void)st.table(id).open();
     m_seen = changeCounts();
+    startReadingLines();
 
     QVector<Member> members;
     const store::Result read = readMembers(st, members);
@@ -209,17 +305,24 @@ void HouseholdMeals::reload() {
     m_members = members;
     if (before != after || list().model().columnCount() == 0)
         setUpColumns();
-    readVerdicts();
     m_explanations.clear();
-    refreshList();
+    // The switch leaves recipes out by their verdicts, which must then be known before the list is read;
+    // otherwise the cells find them when drawn, and the list is read meanwhile.
+    if (m_noAvoid->isChecked()) {
+        finishVerdicts();
+        refreshList();
+    } else {
+        refreshList();
+        finishVerdicts();
+    }
     updateFoodsButton();
 
     // The same recipe stays highlighted, also after the columns were set up afresh.
     const int now = list().currentRow();
-    if (highlighted == 0 || (now >= 0 && recipeIdOf(list().model().row(now).record) == highlighted))
+    if (highlighted == 0 || (now >= 0 && list().model().identityAt(now) == highlighted))
         return;
     for (int r = 0; r < list().rowCount(); ++r) {
-        if (recipeIdOf(list().model().row(r).record) == highlighted) {
+        if (list().model().identityAt(r) == highlighted) {
             list().setCurrentRow(r);
             break;
         }
@@ -231,43 +334,62 @@ void HouseholdMeals::updateFoodsButton() {
 }
 
 void HouseholdMeals::refreshList() {
-    m_recipesRead = 0;
     list().refresh(platform::Highlight::KeepRecord);
     const int shown = list().rowCount();
-    m_count->setText(m_noAvoid->isChecked() ? QStringLiteral("%1 of %2 recipes").arg(shown).arg(m_recipesRead)
-                                            : QStringLiteral("%1 recipes").arg(shown));
+    m_count->setText(m_noAvoid->isChecked()
+                         ? QStringLiteral("%1 of %2 recipes").arg(shown).arg(m_rows->read())
+                         : QStringLiteral("%1 recipes").arg(shown));
     if (shown == 0)
         showDetail(-1);
 }
 
-bool HouseholdMeals::keeps(const store::ViewRow& row) {
-    ++m_recipesRead;
+bool HouseholdMeals::keeps(qint32 recipe) const {
     if (!m_noAvoid->isChecked())
         return true;
-    const RecipeVerdict* verdict = m_verdicts.find(recipeIdOf(row));
+    const RecipeVerdict* verdict = m_verdicts.find(recipe);
     return !verdict || noMemberMustAvoid(*verdict, m_members);
 }
 
-void HouseholdMeals::formatRow(const store::ViewRow& row, QVector<ListCell>& cells) const {
+QVariant HouseholdMeals::cellData(qint32 recipe, int column, int role) const {
     const RecipeVerdict none;
-    const RecipeVerdict* found = m_verdicts.find(recipeIdOf(row));
+    const RecipeVerdict* found = m_verdicts.find(recipe);
     const RecipeVerdict& verdict = found ? *found : none;
-    for (int i = 0; i < m_members.size(); ++i) {
-        const Member& m = m_members.at(i);
-        if (m.type)
-            cells[memberColumn(i)] = m_cells[std::size_t(index(*m.type))][verdict.of(*m.type)];
+    const int member = column - 1;
+    if (member >= 0 && member < m_members.size()) {
+        const Member& m = m_members.at(member);
+        if (!m.type)
+            return {};
+        const ListCell& cell = m_cells[std::size_t(index(*m.type))][verdict.of(*m.type)];
+        switch (role) {
+        case Qt::DisplayRole:
+            return cell.text;
+        case Qt::ForegroundRole:
+            return cell.foreground.isValid() ? QVariant(cell.foreground) : QVariant();
+        case Qt::BackgroundRole:
+            return cell.background.isValid() ? QVariant(cell.background) : QVariant();
+        case platform::ListModel::SelectedForegroundRole:
+            return cell.selectedForeground.isValid() ? QVariant(cell.selectedForeground) : QVariant();
+        case platform::ListModel::SelectedBackgroundRole:
+            return cell.selectedBackground.isValid() ? QVariant(cell.selectedBackground) : QVariant();
+        case Qt::DecorationRole:
+            return cell.icon.isNull() ? QVariant() : QVariant(cell.icon);
+        default:
+            return {};
+        }
     }
-    if (verdict.stale) {
-        ListCell& cell = cells[staleColumn()];
-        cell.text = staleMark();
-        cell.foreground = colourFromValue(kAvoidTextColour);
+    if (column == staleColumn() && verdict.stale) {
+        if (role == Qt::DisplayRole)
+            return staleMark();
+        if (role == Qt::ForegroundRole)
+            return colourFromValue(kAvoidTextColour);
     }
+    return {};
 }
 
 const RecipeExplanation* HouseholdMeals::explanationOf(int row) {
     if (row < 0 || row >= list().rowCount())
         return nullptr;
-    const qint32 id = recipeIdOf(list().model().row(row).record);
+    const auto id = qint32(list().model().identityAt(row));
     auto it = m_explanations.find(id);
     if (it == m_explanations.end()) {
         QVector<IngredientLine> lines;
@@ -305,7 +427,7 @@ void HouseholdMeals::showDetail(int row) {
                                    : QString());
         return;
     }
-    const QString name = list().model().row(row).record.primary.text(kRecipeName);
+    const QString name = list().model().fieldTextAt(row, kRecipeName);
     const QString members =
         m_members.isEmpty()
             ? QStringLiteral("The household has no members yet: add them with Maintain Household.")
@@ -321,9 +443,9 @@ void HouseholdMeals::updateFromFoods() {
     const int row = list().currentRow();
     if (row < 0)
         return;
-    const store::Record& recipe = list().model().row(row).record.primary;
-    const QString name = recipe.text(kRecipeName);
-    const store::Result r = household::updateFromFoods(session().store(), recipe.integer(kRecipeId));
+    const QString name = list().model().fieldTextAt(row, kRecipeName);
+    const store::Result r =
+        household::updateFromFoods(session().store(), qint32(list().model().identityAt(row)));
     m_linesWritten = true;
     if (!r.ok())
         services().messages->notice(
@@ -410,12 +532,11 @@ QVector<QStringList> HouseholdMeals::exportRows() {
     const int count = model.rowCount();
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const platform::ListRow& row = model.row(i);
         QStringList cells;
         // The name as stored: a document has room for what the list cuts.
-        cells << row.record.primary.text(kRecipeName);
-        for (qsizetype c = 1; c < row.cells.size(); ++c)
-            cells << row.cells.at(c).text;
+        cells << model.fieldTextAt(i, kRecipeName);
+        for (int c = 1; c < model.columnCount(); ++c)
+            cells << model.index(i, c).data().toString();
         out.append(cells);
     }
     return out;

@@ -35,6 +35,8 @@ struct FilterBoxes;
 
 namespace nm::household {
 
+class MealRows;
+
 class HouseholdMeals : public platform::ListWindow {
     Q_OBJECT
 public:
@@ -85,13 +87,14 @@ signals:
 private:
     void buildControls();
     void setUpColumns();
-    void formatRow(const store::ViewRow& row, QVector<platform::ListCell>& cells) const;
-    bool keeps(const store::ViewRow& row);
+    bool keeps(qint32 recipe) const;
+    QVariant cellData(qint32 recipe, int column, int role) const;
     QString tipFor(int row, int column);
     const RecipeExplanation* explanationOf(int row);
     void showDetail(int row);
     void refreshList();
-    void readVerdicts();
+    void startReadingLines();
+    void finishVerdicts();
     std::array<qint64, 4> changeCounts();
     void checkForChanges();
     void updateFoodsButton();
@@ -106,16 +109,17 @@ private:
     QPushButton* m_export = nullptr;
     QPushButton* m_close = nullptr;
 
-    std::array<QIcon, 4> m_icons; // by the food list's icon numbers; 0 stays null
     QVector<Member> m_members;
+    // Declared before the reader, which may still be filling them in while it goes.
     RecipeRatings m_ratings;
+    std::unique_ptr<LineReader> m_lineReader;
+    MealRows* m_rows = nullptr;  // the list's, kept by its model
     bool m_linesWritten = false; // by this window's own "Update from Foods"
     VerdictTable m_verdicts;
     // The member cells by blood type and code (0 to 4), worked out once per set of members.
     std::array<std::array<platform::ListCell, 5>, 4> m_cells;
     QHash<qint32, RecipeExplanation> m_explanations; // read when first wanted, until the next reload
     std::array<qint64, 4> m_seen{};                  // change counts of the tables read
-    int m_recipesRead = 0;                           // recipes the last load read, before the switch
     QPointer<QMenu> m_exportMenu;
     QPointer<platform::ExportJob> m_job;
 };

@@ -374,6 +374,46 @@ TEST_F(HouseholdMealsTest, RatingsAreReadAgainFromTheFilesThatChanged) {
     EXPECT_EQ(verdicts.find(storeRecipe(s("New and empty"))), nullptr);
 }
 
+TEST_F(HouseholdMealsTest, LinesReadOnTheSideGiveTheSameVerdictsAndGiveUpOnALockedFile) {
+    platform::Session own(messages, dir.path());
+    ASSERT_TRUE(own.store().table(TableId::RecepieIng).open().ok());
+    RecipeRatings expected;
+    VerdictTable want;
+    ASSERT_TRUE(expected.refresh(own.store()).ok());
+    expected.verdicts(want);
+
+    RecipeRatings ratings;
+    VerdictTable got;
+    auto verdictsOnTheSide = [&](bool written) {
+        LineReader reader(dir.path());
+        reader.start(ratings, written);
+        const bool done = reader.finish();
+        EXPECT_TRUE(ratings.refreshFoods(own.store()).ok());
+        ratings.verdicts(got);
+        return done;
+    };
+    ASSERT_TRUE(verdictsOnTheSide(false));
+    for (qint32 recipe : {salad, butteredRice}) {
+        ASSERT_NE(got.find(recipe), nullptr);
+        EXPECT_EQ(*got.find(recipe), *want.find(recipe));
+    }
+    EXPECT_EQ(got.size(), want.size());
+
+    // Another program writes the lines and holds the file: the side read gives up, keeping no lines
+    // of what it had, and the window's own read, which waits and tells the user, is left to do it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(s("RECEPIEI.TPS"))).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(verdictsOnTheSide(true));
+    EXPECT_EQ(got.find(salad), nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(verdictsOnTheSide(true));
+    ASSERT_NE(got.find(salad), nullptr);
+    EXPECT_EQ(*got.find(salad), *want.find(salad));
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
 TEST_F(HouseholdMealsTest, ExportWritesTheRowsAsTheListHoldsThem) {
     QTemporaryDir out;
     auto w = openMeals();
