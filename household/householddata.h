@@ -72,6 +72,7 @@ public:
     void start(RecipeRatings& ratings, bool linesWritten);
     // Waits for the read to end; whether it was done.
     bool finish();
+    bool running() const { return m_running.valid(); }
 
 private:
     class Quiet;

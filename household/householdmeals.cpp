@@ -151,6 +151,10 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
                                QWidget* parent)
     : platform::ListWindow(services, std::move(session), procedure(), parent),
       m_lineReader(std::make_unique<LineReader>(this->session().store().directory())) {
+    // The lines take longest to read: their read starts first, once this session has opened their file
+    // (and created or upgraded it, should it need that), so the side never does either.
+    if (this->session().store().table(TableId::RecepieIng).open().ok())
+        startReadingLines();
     buildControls();
 
     platform::ListControl& l =
@@ -256,6 +260,7 @@ void HouseholdMeals::setUpColumns() {
 }
 
 void HouseholdMeals::startReadingLines() {
+    m_linesSeenAtStart = session().store().changeCount(TableId::RecepieIng);
     m_lineReader->start(m_ratings, m_linesWritten);
 }
 
@@ -292,7 +297,10 @@ void HouseholdMeals::reload() {
     for (TableId id : {TableId::Member, TableId::Food, TableId::RecepieIng})
         (void)st.table(id).open();
     m_seen = changeCounts();
-    startReadingLines();
+    if (m_lineReader->running())
+        m_seen[2] = m_linesSeenAtStart; // what the read under way will find at least
+    else
+        startReadingLines();
 
     QVector<Member> members;
     const store::Result read = readMembers(st, members);

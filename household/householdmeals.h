@@ -120,6 +120,7 @@ private:
     std::array<std::array<platform::ListCell, 5>, 4> m_cells;
     QHash<qint32, RecipeExplanation> m_explanations; // read when first wanted, until the next reload
     std::array<qint64, 4> m_seen{};                  // change counts of the tables read
+    qint64 m_linesSeenAtStart = -1;                  // RecepieIng's, when the lines' read under way started
     QPointer<QMenu> m_exportMenu;
     QPointer<platform::ExportJob> m_job;
 };
