@@ -471,12 +471,14 @@ Result checkKeys(DataStore& store, TableId id, const QString& path, bool& valid)
     FileState state;
     bool known = false;
     bool ok = false;
+    bool recorded = false;
     QVariant locked;
     r = sql::scalar(db, QLatin1String("SELECT count(*) FROM ") + s + QLatin1String(".sqlite_master"), locked);
     if (r.ok()) {
         known = readState(db, s, path, state);
         if (known && asRecorded(store, path, state)) {
             ok = true;
+            recorded = true;
         } else {
             ++gFullChecks;
             r = integrity(db, s, ok);
@@ -487,7 +489,8 @@ Result checkKeys(DataStore& store, TableId id, const QString& path, bool& valid)
     if (!r.ok())
         return r.code == ErrorCode::AccessDenied ? r : Result::success();
     valid = ok;
-    if (ok && known)
+    // A state found recorded is not written again: opening a file nobody changed writes nothing.
+    if (ok && known && !recorded)
         record(store, path, state);
     return Result::success();
 }

@@ -319,6 +319,17 @@ TEST_F(OpenPolicy, AFileTheProgramLeftSoundOpensWithoutTheFullCheckInThisRunAndT
     st.reset();
     EXPECT_EQ(runHelper({s("firstopen"), dir()}), QStringList{s("result|ok|full checks 0")});
     EXPECT_TRUE(messenger.messages.isEmpty()) << messenger.titles().toStdString();
+
+    // Opening what nobody changed writes nothing, not even the record of the file's state.
+    const QFileInfo sessionFile(QDir(dir()).filePath(s(".nutrimap-session.db")));
+    ASSERT_TRUE(sessionFile.exists());
+    const QByteArray recorded = bytes(sessionFile.fileName());
+    const QDateTime written = sessionFile.lastModified();
+    auto again = session();
+    ASSERT_TRUE(again->table(TableId::Food).open().ok());
+    again.reset();
+    EXPECT_EQ(bytes(sessionFile.fileName()), recorded);
+    EXPECT_EQ(QFileInfo(sessionFile.filePath()).lastModified(), written);
 }
 
 TEST_F(OpenPolicy, AChangeByAnotherProgramIsCheckedInFullAtTheNextRunsOpen) {
