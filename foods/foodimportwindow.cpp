@@ -1,5 +1,6 @@
 #include "foodimportwindow.h"
 
+#include "platform/counted.h"
 #include "platform/dialogunits.h"
 #include "platform/formbuilder.h"
 #include "platform/helpviewer.h"
@@ -204,14 +205,12 @@ QAbstractTableModel* FoodImportWindow::rowsModel() const {
 }
 
 QString FoodImportWindow::summaryText(const FoodImportPlan& plan, SameName policy) {
-    const auto count = [](int n, const char* one, const char* many) {
-        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-    };
+    using platform::counted;
     QStringList parts;
-    parts << count(plan.count(ImportAction::Add, policy), "food to add", "foods to add")
-          << count(plan.count(ImportAction::Update, policy), "to update", "to update")
-          << count(plan.count(ImportAction::Skip, policy), "to keep as it is", "to keep as they are")
-          << count(int(plan.errors.size()), "row in error", "rows in error");
+    parts << counted(plan.count(ImportAction::Add, policy), "food to add", "foods to add")
+          << counted(plan.count(ImportAction::Update, policy), "to update", "to update")
+          << counted(plan.count(ImportAction::Skip, policy), "to keep as it is", "to keep as they are")
+          << counted(plan.errors.size(), "row in error", "rows in error");
     return parts.join(QLatin1String(", ")) + QLatin1Char('.');
 }
 

@@ -6,6 +6,7 @@
 #include "foods/foodexport.h"
 #include "foods/foodfilter.h"
 #include "foods/foodrows.h"
+#include "platform/counted.h"
 #include "platform/dialogunits.h"
 #include "platform/export/exportsettings.h"
 #include "platform/formbuilder.h"
@@ -346,7 +347,7 @@ void HouseholdMeals::refreshList() {
     const int shown = list().rowCount();
     m_count->setText(m_noAvoid->isChecked()
                          ? QStringLiteral("%1 of %2 recipes").arg(shown).arg(m_rows->read())
-                         : QStringLiteral("%1 recipes").arg(shown));
+                         : platform::counted(shown, "recipe", "recipes"));
     if (shown == 0)
         showDetail(-1);
 }

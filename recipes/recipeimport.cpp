@@ -1,5 +1,6 @@
 #include "recipeimport.h"
 
+#include "platform/counted.h"
 #include "platform/dialogunits.h"
 #include "platform/focushighlight.h"
 #include "platform/helpviewer.h"
@@ -42,9 +43,9 @@ RecipeImport::RecipeImport(platform::Services& services, std::unique_ptr<platfor
 
     auto* summary = new QLabel(
         QStringLiteral(
-            "%1 recipes from %2. These ingredients name no food of yours: tick those to add as new "
+            "%1 from %2. These ingredients name no food of yours: tick those to add as new "
             "foods; the others are kept as lines without a food, with the name in the line's notes.")
-            .arg(m_plan.recipes.size())
+            .arg(platform::counted(m_plan.recipes.size(), "recipe", "recipes"))
             .arg(QFileInfo(m_fileName).fileName()),
         this);
     summary->setObjectName(QStringLiteral("SUMMARY"));
@@ -167,9 +168,10 @@ bool RecipeImport::importNow() {
         return false;
     }
     const auto added = std::count(chosen.begin(), chosen.end(), exchange::Choice::AddFood);
-    m_services.messages->notice(
-        QStringLiteral("Recipes Imported"),
-        QStringLiteral("%1 recipes were imported; %2 new foods were added.").arg(stored).arg(added));
+    m_services.messages->notice(QStringLiteral("Recipes Imported"),
+                                QStringLiteral("%1 imported; %2 added.")
+                                    .arg(platform::countedWas(stored, "recipe", "recipes"))
+                                    .arg(platform::countedWas(added, "new food", "new foods")));
     emit imported(stored);
     (parentWidget() ? parentWidget() : this)->close();
     return true;

@@ -2,6 +2,7 @@
 
 #include "mainframe.h"
 
+#include "platform/counted.h"
 #include "platform/messages.h"
 #include "store/backup.h"
 
@@ -45,8 +46,9 @@ void Main::exportRecipes() {
                         QStringLiteral("The recipes were not exported: %1").arg(r.text));
         return;
     }
-    messages.notice(QStringLiteral("Recipes Exported"),
-                    QStringLiteral("%1 recipes were written to %2.").arg(count).arg(path));
+    messages.notice(
+        QStringLiteral("Recipes Exported"),
+        QStringLiteral("%1 written to %2.").arg(platform::countedWas(count, "recipe", "recipes")).arg(path));
 }
 
 void Main::importRecipes() {
@@ -96,7 +98,9 @@ void Main::importRecipes() {
         return;
     }
     if (!messages.askYesNo(QStringLiteral("Import Recipes"),
-                           QStringLiteral("Import %1 recipes from %2?").arg(plan.recipes.size()).arg(path)))
+                           QStringLiteral("Import %1 from %2?")
+                               .arg(platform::counted(plan.recipes.size(), "recipe", "recipes"))
+                               .arg(path)))
         return;
     QList<recipes::exchange::Choice> choices(plan.unmatched.size(),
                                              recipes::exchange::Choice::KeepWithoutFood);
@@ -108,7 +112,7 @@ void Main::importRecipes() {
     }
     refreshLists();
     messages.notice(QStringLiteral("Recipes Imported"),
-                    QStringLiteral("%1 recipes were imported.").arg(stored));
+                    QStringLiteral("%1 imported.").arg(platform::countedWas(stored, "recipe", "recipes")));
 }
 
 void Main::backUpData() {

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "foods/foodimport.h"
+#include "platform/counted.h"
 #include "recipes/recipejson.h"
 #include "store/backup.h"
 #include "store/datastore.h"
@@ -126,7 +127,10 @@ int exportRecipesCommand(Context& c, const Invocation& inv) {
     if (!r.ok() || messenger.failed())
         return fail(c, QStringLiteral("export recipes"),
                     r.ok() ? QStringLiteral("the tables could not be read") : r.text);
-    c.out << QStringLiteral("%1 recipes written to %2").arg(count).arg(inv.arguments.at(0)) << Qt::endl;
+    c.out << QStringLiteral("%1 written to %2")
+                 .arg(platform::counted(count, "recipe", "recipes"))
+                 .arg(inv.arguments.at(0))
+          << Qt::endl;
     return Done;
 }
 
@@ -157,7 +161,8 @@ int importRecipes(Context& c, const QString& file, const Invocation& inv) {
     if (!plan.unmatched.isEmpty() && !add && !keep) {
         c.err << QStringLiteral("These ingredients name no food of yours:") << Qt::endl;
         for (const auto& u : plan.unmatched)
-            c.err << QStringLiteral("  %1 (%2 lines)").arg(u.food).arg(u.lines) << Qt::endl;
+            c.err << QStringLiteral("  %1 (%2)").arg(u.food).arg(platform::counted(u.lines, "line", "lines"))
+                  << Qt::endl;
         return fail(
             c, command,
             QStringLiteral("say --add-foods to add them as new foods, or --keep-lines to keep the lines "
@@ -171,10 +176,11 @@ int importRecipes(Context& c, const QString& file, const Invocation& inv) {
     r = recipes::exchange::applyImport(st, plan, choices, &stored);
     if (!r.ok())
         return fail(c, command, QStringLiteral("%1; nothing was imported").arg(r.text));
-    c.out << QStringLiteral("%1 recipes imported").arg(stored);
+    c.out << QStringLiteral("%1 imported").arg(platform::counted(stored, "recipe", "recipes"));
     if (!plan.unmatched.isEmpty())
         c.out
-            << (add ? QStringLiteral(", %1 foods added").arg(plan.unmatched.size())
+            << (add ? QStringLiteral(", %1 added")
+                          .arg(platform::counted(plan.unmatched.size(), "food", "foods"))
                     : QStringLiteral(", %1 ingredient names kept without a food").arg(plan.unmatched.size()));
     c.out << Qt::endl;
     return Done;
@@ -210,27 +216,31 @@ int importFoods(Context& c, const QString& file, const Invocation& inv) {
     if (!plan.errors.isEmpty()) {
         for (const foods::FoodImportError& e : plan.errors)
             c.err << QStringLiteral("%1: line %2: %3").arg(file).arg(e.line).arg(e.reason) << Qt::endl;
-        return fail(
-            c, command,
-            QStringLiteral("%1 rows cannot be imported; nothing was imported").arg(plan.errors.size()));
+        return fail(c, command,
+                    QStringLiteral("%1 cannot be imported; nothing was imported")
+                        .arg(platform::counted(plan.errors.size(), "row", "rows")));
     }
     const int same = plan.count(foods::ImportAction::Update, foods::SameName::Update);
     if (same > 0 && !update && !skip)
-        return fail(
-            c, command,
-            QStringLiteral("%1 foods of the file have the name of a food you have; say --update-same to "
-                           "update them or --skip-same to keep them as they are; nothing was imported")
-                .arg(same),
-            Usage);
+        return fail(c, command,
+                    QStringLiteral("%1 of the file %2 the name of a food you have; say --update-same to "
+                                   "update %3 or --skip-same to keep %3 as %4; nothing was imported")
+                        .arg(platform::counted(same, "food", "foods"))
+                        .arg(QLatin1String(same == 1 ? "has" : "have"))
+                        .arg(QLatin1String(same == 1 ? "it" : "them"))
+                        .arg(QLatin1String(same == 1 ? "it is" : "they are")),
+                    Usage);
     const foods::FoodImportResult result =
         foods::applyFoodImport(st, plan, skip ? foods::SameName::Skip : foods::SameName::Update);
     if (!result.ok)
         return fail(c, command, QStringLiteral("%1 Nothing was imported.").arg(result.failure));
-    c.out << QStringLiteral("%1 foods added, %2 updated, %3 kept as they were, %4 groups created")
-                 .arg(result.added)
+    c.out << QStringLiteral("%1 added, %2 updated, %3 kept as %4 %5, %6 created")
+                 .arg(platform::counted(result.added, "food", "foods"))
                  .arg(result.updated)
                  .arg(result.skipped)
-                 .arg(result.groupsCreated)
+                 .arg(QLatin1String(result.skipped == 1 ? "it" : "they"))
+                 .arg(QLatin1String(result.skipped == 1 ? "was" : "were"))
+                 .arg(platform::counted(result.groupsCreated, "group", "groups"))
           << Qt::endl;
     return Done;
 }

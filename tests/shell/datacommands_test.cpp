@@ -183,7 +183,7 @@ TEST_F(DataCommands, RecipesExportedAndImportedWithAChoiceForEveryIngredientThat
     EXPECT_EQ(model->item(0, 2)->text(), s("Kept without a food"));
     window->findChild<QPushButton*>(s("IMPORT"))->click();
     ASSERT_EQ(program.messages.titles(), QStringList{s("Recipes Imported")});
-    EXPECT_EQ(lastText(), s("1 recipes were imported; 1 new foods were added."));
+    EXPECT_EQ(lastText(), s("1 recipe was imported; 1 new food was added."));
     EXPECT_EQ(foods(), (QStringList{s("RICE"), s("Shallots")}));
 
     program.messages.clearEntries();

@@ -229,18 +229,18 @@ TEST_F(DataTool, RecipesExportedAndImportedIntoAnotherDirectory) {
     }
     const Outcome exported = tool({s("export"), s("recipes"), s("r.json")});
     ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
-    EXPECT_TRUE(exported.out.contains(s("1 recipes written to r.json")));
+    EXPECT_TRUE(exported.out.contains(s("1 recipe written to r.json")));
 
     QTemporaryDir other;
     const QStringList file{s("import"), path(s("r.json"))};
     const Outcome asks = tool(file, {}, other.path());
     EXPECT_EQ(asks.status, 2);
-    EXPECT_TRUE(asks.err.contains(s("  Rice (1 lines)"))) << asks.err.toStdString();
+    EXPECT_TRUE(asks.err.contains(s("  Rice (1 line)"))) << asks.err.toStdString();
     EXPECT_TRUE(foodNames(other.path()).isEmpty());
 
     const Outcome imported = tool(file + QStringList{s("--add-foods")}, {}, other.path());
     ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
-    EXPECT_TRUE(imported.out.contains(s("1 recipes imported, 1 foods added"))) << imported.out.toStdString();
+    EXPECT_TRUE(imported.out.contains(s("1 recipe imported, 1 food added"))) << imported.out.toStdString();
 
     store::DataStore a(messenger, tmp.path()), b(messenger, other.path());
     QList<recipes::exchange::Recipe> ra, rb;
