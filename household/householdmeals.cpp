@@ -173,7 +173,8 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
     connect(&l, &platform::ListControl::highlightChanged, this, &HouseholdMeals::showDetail);
 
     // Another window or program may have changed members, recipes or foods while this one was in the
-    // background: look again whenever the user comes back to it.
+    // background: look again whenever the user comes back to it, at every file the window reads.
+    setRefreshOnReturn(false);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (now && isAncestorOf(now) && !(old && isAncestorOf(old)))
             checkForChanges();

@@ -12,6 +12,7 @@
 #include "store/tablemanager.h"
 #include "updateform.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -124,6 +125,11 @@ void ListControl::search(const store::Search& search, Highlight how) {
         load();
     placeHighlight(how, identity, position);
     refreshButtons();
+}
+
+void ListControl::refreshIfChanged() {
+    if (!formOpen() && !unchangedSinceLoad())
+        refresh(Highlight::KeepRecord);
 }
 
 bool ListControl::unchangedSinceLoad() {
@@ -617,6 +623,8 @@ ListWindow::ListWindow(Services& services, std::unique_ptr<Session> session, QSt
 }
 
 ListWindow::~ListWindow() {
+    // The focus moves while the widget underneath is taken down, after the list is gone.
+    disconnect(m_returnWatch);
     if (m_list)
         m_list->abandonForm();
     m_list.reset();
@@ -639,6 +647,13 @@ ListControl& ListWindow::setUpList(TableId table, QTableView* view, const ListBu
             closeWithResponse(m_request == Request::Select ? Response::Cancelled : Response::Completed);
         });
     }
+    // Another window, another copy of the program or the data tool may have stored something while the
+    // user was elsewhere.
+    m_returnWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+        if (m_refreshOnReturn && m_list && inside(now) && !inside(old))
+            m_list->refreshIfChanged();
+    });
     return *m_list;
 }
 

@@ -101,7 +101,10 @@ public:
 
     // --- operation -----------------------------------------------------------------------------------
     void refresh(Highlight how = Highlight::KeepRecord); // re-reads the rows
-    void setSortOrder(int index);                        // re-sorts, keeping the highlighted record
+    // Re-reads the rows, keeping the highlighted record, when another session or program stored
+    // anything in the list's files since they were read; nothing while the list's form is open.
+    void refreshIfChanged();
+    void setSortOrder(int index); // re-sorts, keeping the highlighted record
     int sortOrder() const { return m_order; }
     int sortOrderCount() const { return int(m_orders.size()); }
 
@@ -220,8 +223,11 @@ signals:
     void finished(nm::platform::Response response);
 
 protected:
-    // For the window's constructor, once the controls stand at their design places.
+    // For the window's constructor, once the controls stand at their design places. When the user comes
+    // back to the window, the list shows what others stored meanwhile (see refreshIfChanged).
     ListControl& setUpList(store::TableId table, QTableView* view, const ListButtons& buttons);
+    // For a window that looks for changes in more files than its list's when the user comes back.
+    void setRefreshOnReturn(bool on) { m_refreshOnReturn = on; }
     // A find bar under the list, after setUpList.
     FindBar& setUpFindBar();
     void setHelpTopic(const QString& topic) { m_helpTopic = topic; }
@@ -245,6 +251,8 @@ private:
     HelpLink* m_help = nullptr;
     bool m_registered = false;
     bool m_opened = false;
+    bool m_refreshOnReturn = true;
+    QMetaObject::Connection m_returnWatch;
     bool m_closed = false;
 };
 

@@ -535,4 +535,43 @@ TEST_F(ListFormTest, InsideAMultipleDocumentAreaTheSubWindowKeepsThePositionAndC
     EXPECT_EQ(settings->value(QStringLiteral("TestGroupList"), QStringLiteral("YPos")).toInt(), du.toY(40));
 }
 
+TEST_F(ListFormTest, ComingBackToTheListShowsWhatOthersStoredMeanwhileButNotWhileItsFormIsOpen) {
+    addGroup(QStringLiteral("Dairy"), QString());
+    addGroup(QStringLiteral("Meat"), QString());
+    auto w = openList();
+    QTest::keyClick(w->view, Qt::Key_Down);
+    ASSERT_EQ(highlighted(*w), QStringLiteral("Meat"));
+    QWidget elsewhere;
+    auto goAwayAndBack = [&] {
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(waitActive(&elsewhere));
+        w->activateWindow();
+        ASSERT_TRUE(waitActive(w.get()));
+    };
+
+    // Nothing changed: the rows are not read again, and the highlight stays.
+    goAwayAndBack();
+    EXPECT_EQ(columnTexts(w->list(), 0), (QStringList{QStringLiteral("Dairy"), QStringLiteral("Meat")}));
+
+    // Another program stores a group: it shows on coming back, the same record still highlighted.
+    addGroup(QStringLiteral("Apples"), QString());
+    goAwayAndBack();
+    EXPECT_EQ(columnTexts(w->list(), 0),
+              (QStringList{QStringLiteral("Apples"), QStringLiteral("Dairy"), QStringLiteral("Meat")}));
+    EXPECT_EQ(highlighted(*w), QStringLiteral("Meat"));
+
+    // While the list's form is open, its rows stay as they are until the form returns.
+    QTest::keyClick(w->view, Qt::Key_Return);
+    TestGroupForm* f = form(*w);
+    ASSERT_NE(f, nullptr);
+    addGroup(QStringLiteral("Bread"), QString());
+    w->list().refreshIfChanged();
+    EXPECT_EQ(w->list().rowCount(), 3);
+    QTest::mouseClick(f->cancel, Qt::LeftButton);
+    ASSERT_EQ(form(*w), nullptr);
+    EXPECT_EQ(w->list().rowCount(), 4);
+    EXPECT_TRUE(messages.entries().isEmpty()) << titles().join(QLatin1Char(',')).toStdString();
+}
+
 } // namespace
