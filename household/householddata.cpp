@@ -65,12 +65,20 @@ Result RecipeRatings::refresh(store::DataStore& store, bool linesWritten) {
     Result r = refreshFoods(store);
     if (r.ok())
         r = refreshLines(store, linesWritten);
+    if (!r.ok())
+        clear();
     return r;
 }
 
-// Half of what was read would give verdicts that look right and are not: a failure leaves none of it.
-// The change count is taken before reading: a change made while the file is read shows at the next
-// refresh, which then reads it again.
+void RecipeRatings::clear() {
+    m_foods.clear();
+    m_lines.clear();
+    m_foodsSeen.reset();
+    m_linesSeen.reset();
+}
+
+// In both halves, the change count is taken before reading: a change made while the file is read shows
+// at the next refresh, which then reads it again.
 
 Result RecipeRatings::refreshFoods(store::DataStore& store) {
     Result r = store.table(TableId::Food).open();

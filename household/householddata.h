@@ -31,9 +31,11 @@ public:
     // `linesWritten` says this session wrote lines itself (its own writes change no change count).
     store::Result refresh(store::DataStore& store, bool linesWritten = false);
     // The two halves of a refresh, which may run on different stores and threads, though not at once on
-    // the same half.
+    // the same half. A half that fails keeps nothing of its file; when either fails, clear() both:
+    // half of what was read would give verdicts that look right and are not.
     store::Result refreshFoods(store::DataStore& store);
     store::Result refreshLines(store::DataStore& store, bool linesWritten);
+    void clear();
     // Every recipe's verdict, by recipe ID, from what was read; a recipe without lines has none.
     void verdicts(VerdictTable& out) const;
 

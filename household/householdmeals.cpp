@@ -274,6 +274,8 @@ void HouseholdMeals::finishVerdicts() {
     // Read here again when it could not be done on the side, also to tell the user why.
     const store::Result lines = linesRead ? store::Result::success() : m_ratings.refreshLines(st, true);
     m_linesWritten = false;
+    if (!foods.ok() || !lines.ok())
+        m_ratings.clear();
     platform::reportReadFailure(st, foods.ok() ? lines : foods, {TableId::RecepieIng, TableId::Food});
     m_ratings.verdicts(m_verdicts);
 }

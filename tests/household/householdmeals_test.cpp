@@ -374,6 +374,33 @@ TEST_F(HouseholdMealsTest, RatingsAreReadAgainFromTheFilesThatChanged) {
     EXPECT_EQ(verdicts.find(storeRecipe(s("New and empty"))), nullptr);
 }
 
+TEST_F(HouseholdMealsTest, AFileThatCannotBeReadAgainLeavesNoVerdictsAtAll) {
+    store::DataStore st(messages, dir.path());
+    st.setBusyTimeout(100);
+    RecipeRatings ratings;
+    VerdictTable verdicts;
+    ASSERT_TRUE(ratings.refresh(st).ok());
+    ratings.verdicts(verdicts);
+    ASSERT_NE(verdicts.find(butteredRice), nullptr);
+
+    // A food is rated again, and another program holds the foods' file when they are read again: the
+    // lines alone would give verdicts that look right and are not.
+    rateFood(butter, {4, 4, 4, 4});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(s("FOOD.TPS"))).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(ratings.refresh(st).ok());
+    ratings.verdicts(verdicts);
+    EXPECT_EQ(verdicts.size(), 0);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    ASSERT_TRUE(ratings.refresh(st).ok());
+    ratings.verdicts(verdicts);
+    ASSERT_NE(verdicts.find(butteredRice), nullptr);
+    EXPECT_EQ(*verdicts.find(butteredRice), (RecipeVerdict{{4, 4, 4, 4}, true}));
+}
+
 TEST_F(HouseholdMealsTest, LinesReadOnTheSideGiveTheSameVerdictsAndGiveUpOnALockedFile) {
     platform::Session own(messages, dir.path());
     ASSERT_TRUE(own.store().table(TableId::RecepieIng).open().ok());
