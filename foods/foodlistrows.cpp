@@ -187,21 +187,23 @@ store::Result FoodListRows::load(store::View& view) {
         row.id = qint32(c.integer(ReadId));
         row.groupId = qint32(c.integer(ReadGroupId));
         row.group = groupOf(row.groupId);
-        const QStringView name = c.text(ReadName);
-        row.nameAt = quint32(rows->text.size());
-        row.nameLength = quint16(std::min<qsizetype>(name.size(), 0xFFFF));
-        const char16_t* from = reinterpret_cast<const char16_t*>(name.utf16());
-        rows->text.insert(rows->text.end(), from, from + row.nameLength);
-        const QStringView groupName = c.text(ReadGroupName);
-        qint32& known = nameOfGroup[row.group];
-        if (known < 0 || groupName != rows->groupNames.at(known))
-            known = qint32(groupNameAt(groupName));
-        row.groupName = quint32(known);
         for (int i = 0; i < 4; ++i) {
             const auto rating = quint8(c.integer(ReadA + i));
             row.ratings[std::size_t(i)] = rating;
             row.codes[std::size_t(i)] = quint8(ratingCode(rating));
         }
+        const QStringView name = c.text(ReadName);
+        const QStringView groupName = c.text(ReadGroupName);
+        row.nameAt = quint32(rows->text.size());
+        row.nameLength = quint16(std::min<qsizetype>(name.size(), 0xFFFF));
+        // A plain loop: for names this short a call to the library's copy costs more than the copying.
+        const char16_t* from = reinterpret_cast<const char16_t*>(name.utf16());
+        for (quint16 k = 0; k < row.nameLength; ++k)
+            rows->text.push_back(from[k]);
+        qint32& known = nameOfGroup[row.group];
+        if (known < 0 || groupName != rows->groupNames.at(known))
+            known = qint32(groupNameAt(groupName));
+        row.groupName = quint32(known);
         rows->rows.append(row);
     });
     if (!r.ok())
