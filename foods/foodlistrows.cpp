@@ -110,9 +110,10 @@ const QList<store::Field>& FoodListRows::fields() {
 
 store::Result FoodListRows::readGroups(FoodRows& rows, QHash<qint32, quint32>& byId) {
     // The few groups are read once per load, instead of being joined to every food.
-    store::View groups(m_store, store::TableId::Group, std::nullopt);
+    if (!m_groups)
+        m_groups = std::make_unique<store::View>(m_store, store::TableId::Group, std::nullopt);
     QVector<store::ViewRow> read;
-    store::Result r = groups.load(read);
+    store::Result r = m_groups->load(read);
     if (!r.ok())
         return r;
     rows.groups.reserve(read.size());

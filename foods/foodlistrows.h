@@ -91,7 +91,8 @@ private:
     std::function<int()> m_tickedMask;
     std::array<QIcon, 4> m_icons;
     std::shared_ptr<const FoodRows> m_rows;
-    int m_looksMask = -1; // the ticked boxes m_looks were worked out for
+    std::unique_ptr<store::View> m_groups; // kept, so its statement is compiled once
+    int m_looksMask = -1;                  // the ticked boxes m_looks were worked out for
     std::shared_ptr<const RatingLooks> m_looks;
 };
 

@@ -23,10 +23,14 @@ int compareNoCase(const QString& a, const QString& b);
 // Prepared statements kept for reuse on one connection, keyed by their text.
 class StatementCache {
 public:
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete; // each statement is finalized once
+    StatementCache& operator=(const StatementCache&) = delete;
     ~StatementCache() { clear(); }
     sqlite3_stmt* take(const QString& sql);
     void give(const QString& sql, sqlite3_stmt* stmt);
     void clear();
+    qsizetype size() const { return m_free.size(); } // the statements waiting for reuse
 
 private:
     QHash<QString, sqlite3_stmt*> m_free;
