@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,8 +25,17 @@ int compareNoCase(const QString& a, const QString& b);
 class StatementCache {
 public:
     StatementCache() = default;
-    StatementCache(const StatementCache&) = delete; // each statement is finalized once
+    // Each statement is finalized once: moved, never copied.
+    StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
+    StatementCache(StatementCache&& other) noexcept : m_free(std::exchange(other.m_free, {})) {}
+    StatementCache& operator=(StatementCache&& other) noexcept {
+        if (this != &other) {
+            clear();
+            m_free = std::exchange(other.m_free, {});
+        }
+        return *this;
+    }
     ~StatementCache() { clear(); }
     sqlite3_stmt* take(const QString& sql);
     void give(const QString& sql, sqlite3_stmt* stmt);
