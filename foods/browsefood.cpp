@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTabWidget>
+#include <QTextDocument>
 
 namespace nm::foods {
 
@@ -306,8 +307,14 @@ void BrowseFood::showNotes(int row) {
     // the row highlighted before.
     if (!list().model().joinedAt(row))
         session().store().buffer(store::TableId::Group).clear();
-    m_notes->setPlainText(
-        notesForDisplay(session().store().buffer(store::TableId::Food).text(fields::Food::NOTES)));
+    QString notes = notesForDisplay(session().store().buffer(store::TableId::Food).text(fields::Food::NOTES));
+    // Each refresh highlights the food again; laying out the same notes once more would be wasted.
+    QTextDocument* shown = m_notes->document();
+    if (shown->revision() == m_notesRevision && notes == m_notesShown)
+        return;
+    m_notes->setPlainText(notes);
+    m_notesShown = std::move(notes);
+    m_notesRevision = shown->revision();
 }
 
 void BrowseFood::exportList() {

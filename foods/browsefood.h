@@ -83,6 +83,8 @@ private:
     QTabWidget* m_sheet = nullptr;
     QGroupBox* m_groupNotes = nullptr;
     QPlainTextEdit* m_notes = nullptr;
+    QString m_notesShown;     // what showNotes last put in m_notes
+    int m_notesRevision = -1; // the notes document's revision just after that
     platform::ListButtons m_buttons;
     QPushButton* m_export = nullptr;
 

@@ -75,7 +75,7 @@ QStringList FoodRows::exportCells(const FoodRow& row) const {
     cells.reserve(kGroupColumn + 1);
     cells << name(row);
     for (std::size_t i = 0; i < 4; ++i) {
-        const RatingLook& look = looks[i][row.codes[i]];
+        const RatingLook& look = (*looks)[i][row.codes[i]];
         cells << look.tick << look.desc;
     }
     cells << groupType(row);
@@ -85,7 +85,11 @@ QStringList FoodRows::exportCells(const FoodRow& row) const {
 FoodListRows::FoodListRows(store::DataStore& store, std::function<int()> tickedMask,
                            std::array<QIcon, 4> icons)
     : m_store(store), m_tickedMask(std::move(tickedMask)), m_icons(std::move(icons)),
-      m_rows(std::make_shared<FoodRows>()) {}
+      m_looks(std::make_shared<const RatingLooks>()) {
+    auto rows = std::make_shared<FoodRows>();
+    rows->looks = m_looks;
+    m_rows = std::move(rows);
+}
 
 FoodListRows::~FoodListRows() {
     // A long list leaves much of its memory in small pieces the allocator keeps; give it back.
@@ -106,9 +110,10 @@ const QList<store::Field>& FoodListRows::fields() {
 
 store::Result FoodListRows::readGroups(FoodRows& rows, QHash<qint32, quint32>& byId) {
     // The few groups are read once per load, instead of being joined to every food.
-    store::View groups(m_store, store::TableId::Group, std::nullopt);
+    if (!m_groups)
+        m_groups = std::make_unique<store::View>(m_store, store::TableId::Group, std::nullopt);
     QVector<store::ViewRow> read;
-    store::Result r = groups.load(read);
+    store::Result r = m_groups->load(read);
     if (!r.ok())
         return r;
     rows.groups.reserve(read.size());
@@ -125,50 +130,81 @@ store::Result FoodListRows::readGroups(FoodRows& rows, QHash<qint32, quint32>& b
 
 store::Result FoodListRows::load(store::View& view) {
     auto rows = std::make_shared<FoodRows>();
-    rows->looks = ratingLooks(m_tickedMask ? m_tickedMask() : 0, m_icons);
+    // The looks follow from the ticked boxes alone: worked out again only when those changed.
+    const int mask = m_tickedMask ? m_tickedMask() : 0;
+    if (mask != m_looksMask) {
+        m_looks = std::make_shared<const RatingLooks>(ratingLooks(mask, m_icons));
+        m_looksMask = mask;
+    }
+    rows->looks = m_looks;
     QHash<qint32, quint32> groupById;
     store::Result r = readGroups(*rows, groupById);
     if (!r.ok())
         return r;
+    // Group identifiers are mostly small numbers: a table indexed by them spares a hash lookup per food.
+    qint32 smallestId = 1, largestId = 0;
+    for (auto it = groupById.cbegin(); it != groupById.cend(); ++it) {
+        smallestId = std::min(smallestId, it.key());
+        largestId = std::max(largestId, it.key());
+    }
+    std::vector<quint32> groupAt;
+    if (smallestId > 0 && largestId < 64 + 8 * groupById.size()) {
+        groupAt.assign(std::size_t(largestId) + 1, 0);
+        for (auto it = groupById.cbegin(); it != groupById.cend(); ++it)
+            groupAt[std::size_t(it.key())] = it.value();
+    }
+    const auto groupOf = [&](qint32 id) -> quint32 {
+        if (id == 0)
+            return 0;
+        if (!groupAt.empty())
+            return id > 0 && std::size_t(id) < groupAt.size() ? groupAt[std::size_t(id)] : 0;
+        return groupById.value(id, 0);
+    };
+    // The group name a food of each joined group had last: foods of a group nearly always share it, so
+    // one comparison finds it.
+    std::vector<qint32> nameOfGroup(std::size_t(rows->groups.size()) + 1, -1);
     rows->rows.reserve(m_rows->rows.size());
     rows->text.reserve(m_rows->text.size());
     QHash<QString, qsizetype> groupNames;
-    quint32 lastGroupNameAt = 0;
+    const auto groupNameAt = [&](QStringView groupName) -> quint32 {
+        qsizetype found = -1;
+        if (rows->groupNames.size() <= kFewGroupNames) {
+            for (qsizetype i = 0; i < rows->groupNames.size() && found < 0; ++i)
+                if (rows->groupNames.at(i) == groupName)
+                    found = i;
+        } else {
+            found = groupNames.value(groupName.toString(), -1);
+        }
+        if (found < 0) {
+            found = rows->groupNames.size();
+            rows->groupNames.append(groupName.toString());
+            groupNames.insert(rows->groupNames.back(), found);
+        }
+        return quint32(found);
+    };
     r = view.scan(fields(), [&](const store::ViewCursor& c) {
         FoodRow row;
         row.rowId = c.rowId();
         row.id = qint32(c.integer(ReadId));
         row.groupId = qint32(c.integer(ReadGroupId));
-        row.group = row.groupId == 0 ? 0 : groupById.value(row.groupId, 0);
-        const QStringView name = c.text(ReadName);
-        row.nameAt = quint32(rows->text.size());
-        row.nameLength = quint16(std::min<qsizetype>(name.size(), 0xFFFF));
-        const char16_t* from = reinterpret_cast<const char16_t*>(name.utf16());
-        rows->text.insert(rows->text.end(), from, from + row.nameLength);
-        // Foods share a few group names: a name seen already is found without making a text of it.
-        const QStringView groupName = c.text(ReadGroupName);
-        if (rows->groupNames.isEmpty() || groupName != rows->groupNames.at(lastGroupNameAt)) {
-            qsizetype found = -1;
-            if (rows->groupNames.size() <= kFewGroupNames) {
-                for (qsizetype i = 0; i < rows->groupNames.size() && found < 0; ++i)
-                    if (rows->groupNames.at(i) == groupName)
-                        found = i;
-            } else {
-                found = groupNames.value(groupName.toString(), -1);
-            }
-            if (found < 0) {
-                found = rows->groupNames.size();
-                rows->groupNames.append(groupName.toString());
-                groupNames.insert(rows->groupNames.back(), found);
-            }
-            lastGroupNameAt = quint32(found);
-        }
-        row.groupName = lastGroupNameAt;
+        row.group = groupOf(row.groupId);
         for (int i = 0; i < 4; ++i) {
             const auto rating = quint8(c.integer(ReadA + i));
             row.ratings[std::size_t(i)] = rating;
             row.codes[std::size_t(i)] = quint8(ratingCode(rating));
         }
+        const QStringView name = c.text(ReadName);
+        const QStringView groupName = c.text(ReadGroupName);
+        row.nameAt = quint32(rows->text.size());
+        row.nameLength = quint16(std::min<qsizetype>(name.size(), 0xFFFF));
+        // A plain loop: for names this short a call to the library's copy costs more than the copying.
+        const char16_t* from = reinterpret_cast<const char16_t*>(name.utf16());
+        for (quint16 k = 0; k < row.nameLength; ++k)
+            rows->text.push_back(from[k]);
+        qint32& known = nameOfGroup[row.group];
+        if (known < 0 || groupName != rows->groupNames.at(known))
+            known = qint32(groupNameAt(groupName));
+        row.groupName = quint32(known);
         rows->rows.append(row);
     });
     if (!r.ok())
@@ -226,7 +262,7 @@ QVariant FoodListRows::data(int row, int column, int role) const {
     const int type = (column - 1) / 2;
     if (type < 0 || type >= 4)
         return {};
-    const RatingLook& look = m_rows->looks[std::size_t(type)][f.codes[std::size_t(type)]];
+    const RatingLook& look = (*m_rows->looks)[std::size_t(type)][f.codes[std::size_t(type)]];
     if (column == kTickColumn[type])
         return role == Qt::DisplayRole ? QVariant(look.tick) : QVariant();
     switch (role) {

@@ -56,7 +56,7 @@ struct FoodRows {
     std::vector<char16_t> text; // every name, one after the other
     QVector<store::Record> groups;
     QStringList groupNames;
-    RatingLooks looks;
+    std::shared_ptr<const RatingLooks> looks; // shared by the loads made for the same ticked boxes
 
     QString name(const FoodRow& row) const;
     QString groupType(const FoodRow& row) const; // GRP:TYPE of the joined group
@@ -91,6 +91,9 @@ private:
     std::function<int()> m_tickedMask;
     std::array<QIcon, 4> m_icons;
     std::shared_ptr<const FoodRows> m_rows;
+    std::unique_ptr<store::View> m_groups; // kept, so its statement is compiled once
+    int m_looksMask = -1;                  // the ticked boxes m_looks were worked out for
+    std::shared_ptr<const RatingLooks> m_looks;
 };
 
 // The rows of the list as shown (`places`: the loaded rows shown, in order; empty for all of them), read

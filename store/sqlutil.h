@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -23,10 +24,23 @@ int compareNoCase(const QString& a, const QString& b);
 // Prepared statements kept for reuse on one connection, keyed by their text.
 class StatementCache {
 public:
+    StatementCache() = default;
+    // Each statement is finalized once: moved, never copied.
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    StatementCache(StatementCache&& other) noexcept : m_free(std::exchange(other.m_free, {})) {}
+    StatementCache& operator=(StatementCache&& other) noexcept {
+        if (this != &other) {
+            clear();
+            m_free = std::exchange(other.m_free, {});
+        }
+        return *this;
+    }
     ~StatementCache() { clear(); }
     sqlite3_stmt* take(const QString& sql);
     void give(const QString& sql, sqlite3_stmt* stmt);
     void clear();
+    qsizetype size() const { return m_free.size(); } // the statements waiting for reuse
 
 private:
     QHash<QString, sqlite3_stmt*> m_free;

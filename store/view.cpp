@@ -86,6 +86,15 @@ Result View::openTables(const Search& search) {
     return Result::success();
 }
 
+sql::Statement View::statement(const QString& text) {
+    // A list reads its view again and again with the same statements; a view whose conditions keep
+    // changing would otherwise gather one for each.
+    constexpr qsizetype kKept = 8;
+    if (m_prepared.size() >= kKept)
+        m_prepared.clear();
+    return sql::Statement(m_store.connection(), text, m_prepared);
+}
+
 Result View::load(QVector<ViewRow>& rows) {
     rows.clear();
     Result r = openTables(m_search);
@@ -135,10 +144,18 @@ Result View::changeMarks(const Search& search, QList<qint64>& marks) {
     for (TableId id : tablesRead(search)) {
         if (!r.ok())
             break;
-        QVariant mark;
-        r = sql::scalar(db, QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".data_version"),
-                        mark);
-        marks << mark.toLongLong();
+        sql::Statement st =
+            statement(QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".data_version"));
+        if (!st.ok()) {
+            r = sql::failure(db, st.prepareCode());
+            break;
+        }
+        const int rc = st.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            r = sql::failure(db, rc);
+            break;
+        }
+        marks << (rc == SQLITE_ROW ? st.int64(0) : 0);
     }
     return r;
 }
@@ -251,7 +268,7 @@ Result View::read(QVector<ViewRow>& rows, bool useIndex) {
     if (Result r = query(m_fields, true, useIndex, text, params); !r.ok())
         return r;
     sqlite3* db = m_store.connection();
-    sql::Statement st(db, text);
+    sql::Statement st = statement(text);
     if (!st.ok())
         return sql::failure(db, st.prepareCode());
     st.bindAll(params);
@@ -337,7 +354,7 @@ Result View::scanOnce(const QList<Field>& fields, bool useIndex,
     if (Result r = query(fields, false, useIndex, text, params); !r.ok())
         return r;
     sqlite3* db = m_store.connection();
-    sql::Statement st(db, text);
+    sql::Statement st = statement(text);
     if (!st.ok())
         return sql::failure(db, st.prepareCode());
     st.bindAll(params);

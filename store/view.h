@@ -6,6 +6,7 @@
 #include "record.h"
 #include "result.h"
 #include "search.h"
+#include "sqlutil.h"
 
 #include <functional>
 #include <optional>
@@ -95,6 +96,8 @@ private:
                     const std::function<void(const ViewCursor&)>& row);
     QList<TableId> tablesRead(const Search& search) const;
     Result openTables(const Search& search);
+    // The view's statement for `text`, compiled once and kept while the view reads the same few ones.
+    sql::Statement statement(const QString& text);
     struct Compiled;
     DataStore& m_store;
     TableId m_table;
@@ -108,6 +111,7 @@ private:
     QVariantList m_filterParams;
     Search m_search;
     std::optional<RelatedCondition> m_related;
+    sql::StatementCache m_prepared;
 };
 
 } // namespace nm::store

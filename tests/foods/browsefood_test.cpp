@@ -547,6 +547,57 @@ TEST_F(BrowseFoodTest, ChangedRatingReloadsUnderTheSameFilterAndDropsTheFood) {
     EXPECT_EQ(cell(*w, cherry, ADesc).data().toString(), QStringLiteral("Benefit"));
 }
 
+// Every refresh reads the groups and the foods afresh: each food shows its joined group, keeps the group
+// name it was stored with even where foods of one group disagree, and the notes box follows a change
+// another session stored; with group numbers far apart as much as with the usual small ones.
+TEST_F(BrowseFoodTest, RefreshShowsEachFoodsOwnGroupAndStoredChanges) {
+    storeFood({QStringLiteral("Avocado"), 0, 0, 0, 0, fruit, QStringLiteral("Old fruit"), QString()});
+    storeFood({QStringLiteral("Lost"), 0, 0, 0, 0, 77, QStringLiteral("Gone"), QString()});
+    auto w = openList();
+    const auto groupsShown = [&] {
+        QStringList out;
+        for (int r = 0; r < w->list().rowCount(); ++r)
+            out << w->list().model().fieldTextAt(r, store::fields::Food::NAME) + QLatin1Char('/') +
+                       w->list().model().fieldTextAt(r, store::fields::Food::GROUPNAME) + QLatin1Char('/') +
+                       cell(*w, r, Group).data().toString();
+        return out;
+    };
+    QStringList expected{QStringLiteral("almond/Nuts/Nuts"),
+                         QStringLiteral("Apple/Fruit/Fruit"),
+                         QStringLiteral("Avocado/Old fruit/Fruit"),
+                         QStringLiteral("Banana/Fruit/Fruit"),
+                         QStringLiteral("Cherry/Fruit/Fruit"),
+                         QStringLiteral("Garlic/Alliums/Alliums"),
+                         QStringLiteral("Lost/Gone/"),
+                         QStringLiteral("Water//")};
+    EXPECT_EQ(groupsShown(), expected);
+    w->list().setCurrentRow(3);
+    ASSERT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Banana"));
+    EXPECT_EQ(notes(*w), QStringLiteral("Soft"));
+
+    {
+        platform::Session writer(messages, dir.path());
+        store::TableManager& groups = writer.store().table(store::TableId::Group);
+        groups.buffer().clear();
+        groups.buffer().setInteger(store::fields::Group::KEYIDGROUP, 900000);
+        groups.buffer().setText(store::fields::Group::TYPE, QStringLiteral("Far"));
+        ASSERT_TRUE(groups.insert().ok());
+        store::TableManager& foods = writer.store().table(store::TableId::Food);
+        ASSERT_TRUE(foods.fetch(store::keys::Food::KEYID, {1}).ok());
+        ASSERT_EQ(foods.buffer().text(store::fields::Food::NAME), QStringLiteral("Banana"));
+        foods.buffer().setInteger(store::fields::Food::KEYIDGROUP, 900000);
+        foods.buffer().setText(store::fields::Food::NOTES, QStringLiteral("Ripe"));
+        ASSERT_TRUE(foods.update().ok());
+    }
+    renameGroup(nuts, QStringLiteral("Tree nuts"));
+    w->list().refresh();
+    expected[0] = QStringLiteral("almond/Nuts/Tree nuts");
+    expected[3] = QStringLiteral("Banana/Fruit/Far");
+    EXPECT_EQ(groupsShown(), expected);
+    EXPECT_EQ(nm::testing::highlightedText(w->list()), QStringLiteral("Banana"));
+    EXPECT_EQ(notes(*w), QStringLiteral("Ripe"));
+}
+
 TEST_F(BrowseFoodTest, ResizingMovesTheNotesAndButtonsWithTheBottomEdge) {
     auto w = openList();
     auto* view = child<QTableView>(w.get(), "LIST");
