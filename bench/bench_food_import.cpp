@@ -4,15 +4,23 @@
 // number of rows shows. Counters: rows per second, the peak of heap in use above the level at the start
 // (every malloc of the process is counted, SQLite's and libxlsxwriter's included), the process's peak
 // resident size, and the import's time as a multiple of the export's.
+//
+// Beside them, the floor under any import into the food file: the same rows put in by SQLite alone (see
+// BM_KeysFloor), also as a multiple of the CSV export.
 
 #include "benchsize.h"
 #include "foods/foodimport.h"
 #include "platform/export/tablewriter.h"
 #include "platform/messages.h"
+#include "store/datastore.h"
+#include "store/sortkey.h"
+#include "store/tablemanager.h"
 
 #include <benchmark/benchmark.h>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -185,6 +193,82 @@ void BM_ImportXlsx(benchmark::State& state) {
     importBenchmark(state, ExportKind::Excel);
 }
 
+// The least any import into the food file can take, whatever its code: the rows go in by SQLite alone,
+// through one prepared statement in one transaction, into the file's Food table with the indexes of its
+// five keys, their sort keys worked out before the timing. Nothing else is done: the file's triggers are
+// dropped, no search index is made, no file is read, nothing is checked, no group is looked up.
+void BM_KeysFloor(benchmark::State& state) {
+    const long count = long(state.range(0));
+    struct Row {
+        QByteArray name, nameKey, group, groupKey, notes;
+    };
+    std::vector<Row> rows;
+    rows.reserve(std::size_t(count));
+    for (long i = 0; i < count; ++i) {
+        const QString name = foodName(i);
+        const QString group = QString::fromLatin1(kGroups[i % 6]);
+        rows.push_back({name.toUtf8(), store::sortKey(name).toUtf8(), group.toUtf8(),
+                        store::sortKey(group).toUtf8(),
+                        QStringLiteral("Notes on food %1, kept with it.").arg(i).toUtf8()});
+    }
+    QuietMessages messages;
+    Measure m;
+    auto run = [&](sqlite3* db, const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError(sqlite3_errmsg(db));
+    };
+    for (auto _ : state) {
+        QTemporaryDir target;
+        {
+            store::DataStore made(messages, target.path());
+            if (!made.table(store::TableId::Food).open().ok()) {
+                state.SkipWithError("the food file could not be made");
+                break;
+            }
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(QDir(target.path()).filePath(QStringLiteral("FOOD.TPS"))).constData(),
+                     &db);
+        run(db, "PRAGMA synchronous = FULL; PRAGMA cache_size = -262144");
+        for (const char* t : {"FoodSortKeyInsert", "FoodSortKeyUpdate", "FoodSearchInsert",
+                              "FoodSearchUpdate", "FoodSearchDelete"})
+            run(db, (QByteArray("DROP TRIGGER IF EXISTS \"") + t + "\"").constData());
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO Food (KEYIDFOOD, KEYIDGROUP, NAME, BLOODO, BLOODA, BLOODB, BLOODAB, "
+                           "GROUPNAME, NOTES, NAME_SORTKEY, GROUPNAME_SORTKEY) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+                           -1, &st, nullptr);
+        timed(state, m, [&] {
+            run(db, "BEGIN IMMEDIATE");
+            for (long i = 0; i < count; ++i) {
+                const Row& r = rows[std::size_t(i)];
+                sqlite3_bind_int64(st, 1, i + 1);
+                sqlite3_bind_int64(st, 2, i % 6 + 1);
+                sqlite3_bind_text(st, 3, r.name.constData(), int(r.name.size()), SQLITE_STATIC);
+                for (int b = 0; b < 4; ++b)
+                    sqlite3_bind_int64(st, 4 + b, (i >> (2 * b)) % 4 == 3 ? 0 : 4 >> ((i >> (2 * b)) % 4));
+                sqlite3_bind_text(st, 8, r.group.constData(), int(r.group.size()), SQLITE_STATIC);
+                sqlite3_bind_text(st, 9, r.notes.constData(), int(r.notes.size()), SQLITE_STATIC);
+                sqlite3_bind_text(st, 10, r.nameKey.constData(), int(r.nameKey.size()), SQLITE_STATIC);
+                sqlite3_bind_text(st, 11, r.groupKey.constData(), int(r.groupKey.size()), SQLITE_STATIC);
+                if (sqlite3_step(st) != SQLITE_DONE) {
+                    state.SkipWithError(sqlite3_errmsg(db));
+                    break;
+                }
+                sqlite3_reset(st);
+            }
+            run(db, "COMMIT");
+        });
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    report(state, m, count);
+    const double exportSeconds = g_exportSeconds[{int(ExportKind::Csv), count}];
+    if (exportSeconds > 0 && m.runs > 0)
+        state.counters["x_list_export"] = m.seconds / m.runs / exportSeconds;
+}
+
 } // namespace
 
 // Each export runs before the import it is compared with.
@@ -195,6 +279,12 @@ BENCHMARK(BM_ListExportCsv)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_ImportCsv)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_KeysFloor)
     ->Arg(kSmall)
     ->Arg(kLarge)
     ->UseManualTime()
