@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <sqlite3.h>
@@ -74,6 +75,11 @@ DataStore::DataStore(Messenger& messenger, QString directory)
     : m_messenger(messenger),
       m_directory(QDir(directory.isEmpty() ? QDir::currentPath() : directory).absolutePath()),
       m_impl(std::make_unique<Impl>()) {
+    // SQLite keeps allocation statistics, which nothing here reads, under one lock for the whole process:
+    // sessions reading on threads of their own would wait on each other for it at every allocation. It
+    // can only be switched off before SQLite is first used, as the first store is made.
+    static std::once_flag quietAllocations;
+    std::call_once(quietAllocations, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     registerUpgradeService();
     for (TableId id : allTables()) {
         const auto i = static_cast<std::size_t>(id);
