@@ -222,16 +222,19 @@ void ListRefresh(benchmark::State& state, bool filtered) {
 
 // A click on the OR box with every food listed: the filter is built again, the list read whole and
 // formatted, and the list painted.
-void FilterClickToShown(benchmark::State& state) {
-    auto w = openList();
-    auto* orBox = child<QCheckBox>(*w, "LOC:OR");
-    QTableView* view = child<QTableView>(*w, "LIST");
+void clickUntilShown(benchmark::State& state, foods::BrowseFood& w) {
+    auto* orBox = child<QCheckBox>(w, "LOC:OR");
+    QTableView* view = child<QTableView>(w, "LIST");
     for (auto _ : state) {
         orBox->click();
         view->viewport()->repaint();
         QApplication::processEvents();
     }
-    state.counters["rows"] = static_cast<double>(w->list().rowCount());
+    state.counters["rows"] = static_cast<double>(w.list().rowCount());
+}
+
+void FilterClickToShown(benchmark::State& state) {
+    clickUntilShown(state, *openList());
 }
 
 // --- at several sizes ---------------------------------------------------------------------------------
@@ -275,16 +278,7 @@ void ListOpen(benchmark::State& state) {
 }
 
 void FilterClick(benchmark::State& state) {
-    const int foods = sizeArg(state);
-    auto w = openList(foods);
-    auto* orBox = child<QCheckBox>(*w, "LOC:OR");
-    QTableView* view = child<QTableView>(*w, "LIST");
-    for (auto _ : state) {
-        orBox->click();
-        view->viewport()->repaint();
-        QApplication::processEvents();
-    }
-    state.counters["rows"] = static_cast<double>(w->list().rowCount());
+    clickUntilShown(state, *openList(sizeArg(state)));
 }
 
 // The refresh with every food listed, and the bare read of what the list reads, at each size.

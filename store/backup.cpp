@@ -51,6 +51,20 @@ Result fail(sqlite3* db, int rc, const QString& context) {
     return r;
 }
 
+// A connection of its own in memory, to which the table files are attached, with the program's SQL
+// functions that the files' triggers and keys may call.
+Result openScratch(Connection& c) {
+    int rc = c.open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (rc == SQLITE_OK)
+        rc = sql::registerCollation(c.db);
+    if (rc == SQLITE_OK)
+        rc = search::registerFunctions(c.db);
+    if (rc != SQLITE_OK)
+        return fail(c.db, rc, QStringLiteral("no database connection could be made"));
+    (void)sqlite3_busy_timeout(c.db, kBusyMs);
+    return Result::success();
+}
+
 Result run(sqlite3* db, const QString& text, const QString& context) {
     const int rc = sql::exec(db, text);
     return rc == SQLITE_OK ? Result::success() : fail(db, rc, context);
@@ -172,15 +186,8 @@ QString freePath(const QString& directory, const QString& stem, const QDateTime&
 Result snapshot(const QString& directory, QList<TableImage>& images) {
     images.clear();
     Connection c;
-    int rc = c.open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (rc != SQLITE_OK)
-        return fail(c.db, rc, QStringLiteral("no database connection could be made"));
-    rc = sql::registerCollation(c.db);
-    if (rc == SQLITE_OK)
-        rc = search::registerFunctions(c.db);
-    if (rc != SQLITE_OK)
-        return fail(c.db, rc, QStringLiteral("no database connection could be made"));
-    (void)sqlite3_busy_timeout(c.db, kBusyMs);
+    if (Result r = openScratch(c); !r.ok())
+        return r;
 
     QList<TableId> present;
     for (TableId id : allTables()) {
@@ -577,14 +584,8 @@ Result check(const QString& directory, QList<FileCheck>& results) {
     results.clear();
     (void)finishInterruptedRestore(directory);
     Connection c;
-    int rc = c.open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (rc == SQLITE_OK)
-        rc = sql::registerCollation(c.db);
-    if (rc == SQLITE_OK)
-        rc = search::registerFunctions(c.db);
-    if (rc != SQLITE_OK)
-        return fail(c.db, rc, QStringLiteral("no database connection could be made"));
-    (void)sqlite3_busy_timeout(c.db, kBusyMs);
+    if (Result r = openScratch(c); !r.ok())
+        return r;
     for (TableId id : allTables()) {
         const TableDef& t = tableDef(id);
         FileCheck fc;
