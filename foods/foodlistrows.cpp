@@ -265,6 +265,10 @@ QVariant FoodListRows::data(int row, int column, int role) const {
     const RatingLook& look = (*m_rows->looks)[std::size_t(type)][f.codes[std::size_t(type)]];
     if (column == kTickColumn[type])
         return role == Qt::DisplayRole ? QVariant(look.tick) : QVariant();
+    return descData(look, role);
+}
+
+QVariant descData(const RatingLook& look, int role) {
     switch (role) {
     case Qt::DisplayRole:
         return look.desc;

@@ -36,6 +36,8 @@ struct RatingLook {
 // By blood-type column (A, B, AB, O) and rating code, for the ticked blood-type boxes `mask`.
 using RatingLooks = std::array<std::array<RatingLook, kRatingCodes>, 4>;
 RatingLooks ratingLooks(int mask, const std::array<QIcon, 4>& icons);
+// A description cell's value for a model role: its words, colours or icon; invalid for any other role.
+QVariant descData(const RatingLook& look, int role);
 
 struct FoodRow {
     qint64 rowId = 0;

@@ -5,6 +5,7 @@
 #include "foods/browsefood.h"
 #include "foods/foodexport.h"
 #include "foods/foodfilter.h"
+#include "foods/foodlistrows.h"
 #include "foods/foodrows.h"
 #include "platform/counted.h"
 #include "platform/dialogunits.h"
@@ -37,7 +38,6 @@ namespace nm::household {
 using platform::colourFromValue;
 using platform::HPos;
 using platform::HSize;
-using platform::ListCell;
 using platform::ListColumn;
 using platform::VPos;
 using platform::VSize;
@@ -156,6 +156,11 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
     // (and created or upgraded it, should it need that), so the side never does either.
     if (this->session().store().table(TableId::RecepieIng).open().ok())
         startReadingLines();
+    // A member's cell looks as the food list's rating cell of a ticked blood type.
+    int everyType = 0;
+    for (BloodType t : kBloodTypes)
+        everyType |= bloodBit(t);
+    m_looks = foods::ratingLooks(everyType, ratingIcons());
     buildControls();
 
     platform::ListControl& l =
@@ -244,21 +249,6 @@ void HouseholdMeals::setUpColumns() {
         columns.append({m.heading(), std::nullopt, 50, 10, left, centred});
     columns.append({QStringLiteral("Stored ratings"), std::nullopt, 80, 0, left, left});
     list().setColumns(columns);
-
-    // A cell depends only on the blood type and the code: colour it as the food list colours a rating
-    // cell of a ticked blood type.
-    for (BloodType t : kBloodTypes) {
-        for (std::uint8_t code = 0; code < m_cells[0].size(); ++code) {
-            const foods::RatingCells rc = foods::formatRating(t, code, bloodBit(t));
-            ListCell& cell = m_cells[std::size_t(index(t))][code];
-            cell.text = rc.desc;
-            cell.foreground = colourFromValue(rc.descColours.normalFg);
-            cell.background = colourFromValue(rc.descColours.normalBg);
-            cell.selectedForeground = colourFromValue(rc.descColours.selectedFg);
-            cell.selectedBackground = colourFromValue(rc.descColours.selectedBg);
-            cell.icon = ratingIcons()[std::size_t(rc.icon)];
-        }
-    }
 }
 
 void HouseholdMeals::startReadingLines() {
@@ -371,23 +361,10 @@ QVariant HouseholdMeals::cellData(qint32 recipe, int column, int role) const {
         const Member& m = m_members.at(member);
         if (!m.type)
             return {};
-        const ListCell& cell = m_cells[std::size_t(index(*m.type))][verdict.of(*m.type)];
-        switch (role) {
-        case Qt::DisplayRole:
-            return cell.text;
-        case Qt::ForegroundRole:
-            return cell.foreground.isValid() ? QVariant(cell.foreground) : QVariant();
-        case Qt::BackgroundRole:
-            return cell.background.isValid() ? QVariant(cell.background) : QVariant();
-        case platform::ListModel::SelectedForegroundRole:
-            return cell.selectedForeground.isValid() ? QVariant(cell.selectedForeground) : QVariant();
-        case platform::ListModel::SelectedBackgroundRole:
-            return cell.selectedBackground.isValid() ? QVariant(cell.selectedBackground) : QVariant();
-        case Qt::DecorationRole:
-            return cell.icon.isNull() ? QVariant() : QVariant(cell.icon);
-        default:
-            return {};
-        }
+        const auto at = std::find(kColumnBloodTypes.begin(), kColumnBloodTypes.end(), *m.type);
+        return foods::descData(m_looks[std::size_t(at - kColumnBloodTypes.begin())]
+                                      [std::size_t(foods::ratingCode(verdict.of(*m.type)))],
+                               role);
     }
     if (column == staleColumn() && verdict.stale) {
         if (role == Qt::DisplayRole)

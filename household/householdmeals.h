@@ -10,6 +10,7 @@
 #include "householddata.h"
 #include "verdicts.h"
 
+#include "foods/foodlistrows.h"
 #include "platform/export/exportjob.h"
 #include "platform/export/exporttypes.h"
 #include "platform/listwindow.h"
@@ -116,8 +117,7 @@ private:
     MealRows* m_rows = nullptr;  // the list's, kept by its model
     bool m_linesWritten = false; // by this window's own "Update from Foods"
     VerdictTable m_verdicts;
-    // The member cells by blood type and code (0 to 4), worked out once per set of members.
-    std::array<std::array<platform::ListCell, 5>, 4> m_cells;
+    foods::RatingLooks m_looks; // how a member's cell looks, by blood-type column and rating code
     QHash<qint32, RecipeExplanation> m_explanations; // read when first wanted, until the next reload
     std::array<qint64, 4> m_seen{};                  // change counts of the tables read
     qint64 m_linesSeenAtStart = -1;                  // RecepieIng's, when the lines' read under way started
