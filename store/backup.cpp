@@ -51,16 +51,17 @@ Result fail(sqlite3* db, int rc, const QString& context) {
     return r;
 }
 
-// A connection of its own in memory, to which the table files are attached, with the program's SQL
-// functions that the files' triggers and keys may call.
-Result openScratch(Connection& c) {
-    int rc = c.open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+// A connection of its own in memory (to which table files are attached, or a backup's image loaded),
+// with the program's SQL functions that the files' triggers and keys may call.
+Result openScratch(Connection& c, const QString& name = QStringLiteral(":memory:"), const char* vfs = nullptr,
+                   const QString& failure = QStringLiteral("no database connection could be made")) {
+    int rc = c.open(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
     if (rc == SQLITE_OK)
         rc = sql::registerCollation(c.db);
     if (rc == SQLITE_OK)
         rc = search::registerFunctions(c.db);
     if (rc != SQLITE_OK)
-        return fail(c.db, rc, QStringLiteral("no database connection could be made"));
+        return fail(c.db, rc, failure);
     (void)sqlite3_busy_timeout(c.db, kBusyMs);
     return Result::success();
 }
@@ -412,20 +413,17 @@ Result checkImage(const TableImage& image) {
     if (image.content.isEmpty())
         return Result::success();
     Connection c;
-    int rc = c.open(QStringLiteral("check"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "memdb");
-    if (rc == SQLITE_OK)
-        rc = sql::registerCollation(c.db);
-    if (rc == SQLITE_OK)
-        rc = search::registerFunctions(c.db);
-    if (rc != SQLITE_OK)
-        return fail(c.db, rc, QStringLiteral("no room in memory to check the backup"));
+    if (Result r = openScratch(c, QStringLiteral("check"), "memdb",
+                               QStringLiteral("no room in memory to check the backup"));
+        !r.ok())
+        return r;
     const auto size = static_cast<sqlite3_int64>(image.content.size());
     auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size)));
     if (!buffer)
         return Result::failure(ErrorCode::Other, QStringLiteral("no room in memory to check the backup"));
     std::memcpy(buffer, image.content.constData(), static_cast<size_t>(size));
-    rc = sqlite3_deserialize(c.db, "main", buffer, size, size,
-                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    const int rc = sqlite3_deserialize(c.db, "main", buffer, size, size,
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
     QVariant v;
     const Result r = rc == SQLITE_OK ? sql::scalar(c.db, QStringLiteral("PRAGMA integrity_check(1)"), v)
                                      : fail(c.db, rc, QString());
