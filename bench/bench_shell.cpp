@@ -3,6 +3,9 @@
 // again, in a child mode) in an empty directory and times it until the child reports its window shown:
 // the first pass of the event loop after show(). The closing ratio compares the medians of every start
 // timed, over all repetitions (--benchmark_repetitions).
+// A third child shows the same empty window with one line of text in it: the least any window with
+// words costs, since the first text drawn makes Qt read the system's font configuration and list its
+// fonts. Its ratio to the minimal window is the floor under the frame's.
 #include "shell/launchers.h"
 #include "shell/program.h"
 
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,6 +46,17 @@ int childMinimal(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(965, 546);
+    window.show();
+    QTimer::singleShot(0, [] { reportShownAndEnd(); });
+    return QApplication::exec();
+}
+
+int childWords(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(965, 546);
+    auto* words = new QLabel(QStringLiteral("Ready"));
+    window.setCentralWidget(words);
     window.show();
     QTimer::singleShot(0, [] { reportShownAndEnd(); });
     return QApplication::exec();
@@ -88,11 +103,15 @@ void run(benchmark::State& state, const char* mode) {
 void BM_MinimalQtMainWindowShown(benchmark::State& state) {
     run(state, "--child-minimal");
 }
+void BM_MinimalWindowWithWordsShown(benchmark::State& state) {
+    run(state, "--child-words");
+}
 void BM_NutrimapMainFrameShown(benchmark::State& state) {
     run(state, "--child-nutrimap");
 }
 
 BENCHMARK(BM_MinimalQtMainWindowShown)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalWindowWithWordsShown)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NutrimapMainFrameShown)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -100,19 +119,26 @@ BENCHMARK(BM_NutrimapMainFrameShown)->UseManualTime()->Iterations(12)->Unit(benc
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--child-minimal") == 0)
         return childMinimal(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--child-words") == 0)
+        return childWords(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--child-nutrimap") == 0)
         return childNutrimap(argc, argv);
     gSelf = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const auto minimal = gSeconds.find("--child-minimal");
-    const auto frame = gSeconds.find("--child-nutrimap");
-    if (minimal != gSeconds.end() && frame != gSeconds.end() && !minimal->second.empty() &&
-        !frame->second.empty() && median(minimal->second) > 0)
-        std::printf("main frame shown / minimal window shown, medians of %zu and %zu starts: %.2f (goal: at "
-                    "most 1.50)\n",
-                    frame->second.size(), minimal->second.size(),
-                    median(frame->second) / median(minimal->second));
+    auto ratio = [](const char* over, const char* under, const char* label, const char* goal) {
+        const auto o = gSeconds.find(over);
+        const auto u = gSeconds.find(under);
+        if (o == gSeconds.end() || u == gSeconds.end() || o->second.empty() || u->second.empty() ||
+            median(u->second) <= 0)
+            return;
+        std::printf("%s, medians of %zu and %zu starts: %.2f%s\n", label, o->second.size(), u->second.size(),
+                    median(o->second) / median(u->second), goal);
+    };
+    ratio("--child-nutrimap", "--child-minimal", "main frame shown / minimal window shown",
+          " (goal: at most 1.50)");
+    ratio("--child-words", "--child-minimal", "minimal window with one line of text / minimal window", "");
+    ratio("--child-nutrimap", "--child-words", "main frame shown / minimal window with one line of text", "");
     benchmark::Shutdown();
     return 0;
 }

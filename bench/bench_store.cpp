@@ -3,7 +3,8 @@
 //      read straight through the SQLite C API in the same run;
 //  (b) 100 000 inserts in one transaction;
 //  (c) 1 000 prime-and-store cycles, one record at a time, as a batch-insert form does;
-//  (d) the disk syncs one stored new food costs, counted (not timed) under a layer that counts them;
+//  (d) the disk syncs one stored new food costs, counted (not timed) under a layer that counts them,
+//      beside those of one row committed by SQLite alone;
 //  (e) the first open of the food file in a fresh process, once after the program itself last wrote it
 //      and once after another program changed it (which calls for the full check of the file).
 //      NUTRIMAP_BENCH_MILLION=1 measures (e) on 1 000 000 foods too.
@@ -263,6 +264,7 @@ void SyncsPerStoredFood(benchmark::State& state) {
     const int foods = 20;
     double batch = 0;
     double single = 0;
+    double floor = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         DataStore st(messenger(), dir.path());
@@ -284,9 +286,31 @@ void SyncsPerStoredFood(benchmark::State& state) {
             must(food.insert(), "insert");
         }
         single = double(synccount::syncs() - before) / foods;
+
+        // The floor: one row committed by SQLite alone, in the journal mode and sync level the tables
+        // use. A new food takes two such commits, the number's reservation and the store.
+        sqlite3* bare = nullptr;
+        const QByteArray path = QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("bare.db")));
+        const bool opened = sqlite3_open(path.constData(), &bare) == SQLITE_OK &&
+                            sqlite3_exec(bare,
+                                         "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
+                                         "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)",
+                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+        before = synccount::syncs();
+        bool stored = opened;
+        for (int i = 0; stored && i < foods; ++i)
+            stored = sqlite3_exec(bare, "INSERT INTO t(name) VALUES('Food')", nullptr, nullptr, nullptr) ==
+                     SQLITE_OK;
+        floor = double(synccount::syncs() - before) / foods;
+        sqlite3_close(bare);
+        if (!stored) {
+            state.SkipWithError("the bare database could not be written");
+            return;
+        }
     }
     state.counters["batch syncs/food"] = batch;
     state.counters["single syncs/food"] = single;
+    state.counters["bare commit syncs"] = floor;
 }
 
 // A child process opens the food file of `dir` and prints how long the open took, in nanoseconds.

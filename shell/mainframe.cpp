@@ -9,6 +9,7 @@
 #include "platform/traylink.h"
 #include "platform/updateform.h"
 #include "resources/resourcepaths.h"
+#include "starticons.h"
 #include "splashscreen.h"
 
 #include <QActionGroup>
@@ -107,7 +108,7 @@ Main::Main(platform::Services& services, platform::Session& session, ListLaunche
       m_clock([] { return QDateTime::currentDateTime(); }) {
     setObjectName(procedureName());
     setWindowTitle(QStringLiteral("Nutrimap"));
-    setWindowIcon(QIcon(res::sunIcon()));
+    setWindowIcon(drawnIcon(res::sunIcon()));
     setFont(platform::windowFont());
     m_newSession = [this] { return std::make_unique<platform::Session>(*m_services.messages); };
     m_chooseFile = [this](const QString& caption, const QString& suggested, const QString& filter,

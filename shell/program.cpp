@@ -12,6 +12,7 @@
 #include "platform/textmatcher.h"
 #include "platform/traylink.h"
 #include "resources/resourcepaths.h"
+#include "starticons.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -98,7 +99,7 @@ void Program::setUpDataStore() {
 }
 
 void Program::setProgramIcon() {
-    QApplication::setWindowIcon(QIcon(res::sunIcon()));
+    QApplication::setWindowIcon(drawnIcon(res::sunIcon()));
 }
 
 void Program::createUpgradeService() {
@@ -127,6 +128,7 @@ void Program::setFullWindowDrag(bool on) {
 }
 
 int Program::runMainFrame() {
+    deferOverflowIcons();
     m_frame = std::make_unique<Main>(m_services, *m_session, m_launchers);
     m_frame->setSessionFactory([this] { return newSession(); });
     m_frame->setSplashOnOpen(m_parts.splashOnOpen);
