@@ -7,7 +7,8 @@
 //  (d) the same refresh after another window changed an ingredient line: every line read again too;
 //  (e) the switch "only recipes no member must avoid" clicked: the recipes read again and left out.
 // (b) to (e) are given against (a) measured in the same run; the goal is at most 2. Also shown: the
-// verdicts read afresh from both files, and the list's own read and formatting.
+// verdicts read afresh from both files, and the list's own read and formatting, and the floor under any
+// open: the rating columns of the lines and the foods read by SQLite alone through a fresh connection.
 
 #include "benchsize.h"
 #include "benchsupport.h"
@@ -20,6 +21,7 @@
 #include "recipes/recipefold.h"
 #include "store/datastore.h"
 #include "store/relationmanager.h"
+#include "store/sqlutil.h"
 #include "store/tablemanager.h"
 #include "store/transaction.h"
 #include "store/view.h"
@@ -27,12 +29,15 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 
 using namespace nm;
@@ -176,6 +181,58 @@ void VerdictRead(benchmark::State& state) {
     state.counters["recipes"] = static_cast<double>(verdicts.size());
 }
 
+// The least any open must do for its verdicts, whatever the window: a connection of its own opened
+// afresh on each of the two files, as a new window's session is, and one pass of SQLite alone over the
+// columns the verdicts come from, handed to an aggregate function inside SQLite (the quickest pass
+// known here, quicker than stepping through the rows). Nothing is kept, folded, listed or shown.
+void addUp(sqlite3_context* ctx, int n, sqlite3_value** v) {
+    auto* sum = static_cast<std::int64_t*>(sqlite3_user_data(ctx));
+    for (int c = 0; c < n; ++c)
+        *sum += sqlite3_value_int64(v[c]);
+}
+
+void noResult(sqlite3_context* ctx) {
+    sqlite3_result_null(ctx);
+}
+
+std::int64_t readBare(const QString& file, TableId table, std::initializer_list<store::Field> fields) {
+    QStringList columns;
+    for (const store::Field f : fields)
+        columns << store::sql::quoted(f.def().column());
+    const QByteArray select =
+        (QLatin1String("SELECT add_up(") + columns.join(QLatin1String(", ")) + QLatin1String(") FROM ") +
+         store::sql::quoted(store::tableDef(table).label) + QLatin1String(" NOT INDEXED"))
+            .toUtf8();
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    std::int64_t sum = 0;
+    if (sqlite3_open_v2(QFile::encodeName(QDir(dataDir().path()).filePath(file)).constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_create_function_v2(db, "add_up", int(columns.size()), SQLITE_UTF8, &sum, nullptr, addUp,
+                                   noResult, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, select.constData(), -1, &st, nullptr) == SQLITE_OK)
+        (void)sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return sum;
+}
+
+void VerdictReadFloor(benchmark::State& state) {
+    namespace line = store::fields::RecepieIng;
+    namespace food = store::fields::Food;
+    for (auto _ : state) {
+        const std::int64_t lines = readBare(
+            QStringLiteral("RECEPIEI.TPS"), TableId::RecepieIng,
+            {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB});
+        const std::int64_t foods =
+            readBare(QStringLiteral("FOOD.TPS"), TableId::Food,
+                     {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
+        if (lines == 0 || foods == 0)
+            state.SkipWithError("the files could not be read");
+        benchmark::DoNotOptimize(lines + foods);
+    }
+}
+
 void ListRead(benchmark::State& state) {
     auto w = openWindow();
     for (auto _ : state)
@@ -245,6 +302,7 @@ void MealsSwitch(benchmark::State& state) {
 
 BENCHMARK(BareRecipeView)->Unit(benchmark::kMillisecond);
 BENCHMARK(VerdictRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(VerdictReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(MealsOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MealsRefresh, FoodRated, TableId::Food)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // Start-up time: from process start to the main frame shown, against a minimal Qt program that shows
-// an empty main window, both measured in this run. Each iteration starts a fresh process (this program
-// again, in a child mode) in an empty directory and times it until the child reports its window shown:
-// the first pass of the event loop after show(). The closing ratio compares the medians of every start
-// timed, over all repetitions (--benchmark_repetitions).
+// an empty main window, both measured in this run. A start runs this program again, in a child mode, in
+// an empty directory, and is timed until the child reports its window shown: the first pass of the event
+// loop after show(). Each iteration starts every child once, in turn and in a rotating order, so that a
+// machine that slows down or speeds up weighs on all of them alike. The closing ratios compare the
+// medians of every start timed, over all repetitions (--benchmark_repetitions).
 // A third child shows the same empty window with one line of text in it: the least any window with
 // words costs, since the first text drawn makes Qt read the system's font configuration and list its
 // fonts. Its ratio to the minimal window is the floor under the frame's.
@@ -88,31 +89,30 @@ double timeChild(const char* mode) {
     return shown ? seconds : -1.0;
 }
 
-void run(benchmark::State& state, const char* mode) {
+const char* const kChildren[] = {"--child-minimal", "--child-words", "--child-nutrimap"};
+
+// The iteration's time is the frame's start; the other two are kept for the closing ratios.
+void BM_StartsInTurn(benchmark::State& state) {
+    std::size_t turn = 0;
     for (auto _ : state) {
-        const double seconds = timeChild(mode);
-        if (seconds < 0) {
-            state.SkipWithError("the child never showed its window");
-            return;
+        double frame = 0;
+        for (std::size_t i = 0; i < std::size(kChildren); ++i) {
+            const char* mode = kChildren[(turn + i) % std::size(kChildren)];
+            const double seconds = timeChild(mode);
+            if (seconds < 0) {
+                state.SkipWithError("a child never showed its window");
+                return;
+            }
+            gSeconds[mode].push_back(seconds);
+            if (std::strcmp(mode, "--child-nutrimap") == 0)
+                frame = seconds;
         }
-        state.SetIterationTime(seconds);
-        gSeconds[mode].push_back(seconds);
+        ++turn;
+        state.SetIterationTime(frame);
     }
 }
 
-void BM_MinimalQtMainWindowShown(benchmark::State& state) {
-    run(state, "--child-minimal");
-}
-void BM_MinimalWindowWithWordsShown(benchmark::State& state) {
-    run(state, "--child-words");
-}
-void BM_NutrimapMainFrameShown(benchmark::State& state) {
-    run(state, "--child-nutrimap");
-}
-
-BENCHMARK(BM_MinimalQtMainWindowShown)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MinimalWindowWithWordsShown)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NutrimapMainFrameShown)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartsInTurn)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -135,6 +135,12 @@ int main(int argc, char** argv) {
         std::printf("%s, medians of %zu and %zu starts: %.2f%s\n", label, o->second.size(), u->second.size(),
                     median(o->second) / median(u->second), goal);
     };
+    for (const char* mode : kChildren) {
+        const auto t = gSeconds.find(mode);
+        if (t != gSeconds.end() && !t->second.empty())
+            std::printf("%s: median of %zu starts %.2f ms\n", mode + 8, t->second.size(),
+                        median(t->second) * 1e3);
+    }
     ratio("--child-nutrimap", "--child-minimal", "main frame shown / minimal window shown",
           " (goal: at most 1.50)");
     ratio("--child-words", "--child-minimal", "minimal window with one line of text / minimal window", "");
