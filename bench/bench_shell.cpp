@@ -7,6 +7,7 @@
 // A third child shows the same empty window with one line of text in it: the least any window with
 // words costs, since the first text drawn makes Qt read the system's font configuration and list its
 // fonts. Its ratio to the minimal window is the floor under the frame's.
+#include "platform/dialogunits.h"
 #include "shell/launchers.h"
 #include "shell/program.h"
 
@@ -64,7 +65,11 @@ int childWords(int argc, char** argv) {
 }
 
 int childNutrimap(int argc, char** argv) {
+    // As the program's main() does, with no list windows wired in.
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nutrimap"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.nutrimap.Nutrimap"));
+    QApplication::setFont(nm::platform::windowFont());
     nm::shell::Program program(nm::shell::ListLaunchers{});
     // Queued before the frame opens, so it runs in the loop's first pass after the frame is shown.
     QTimer::singleShot(0, [] { reportShownAndEnd(); });
