@@ -217,19 +217,44 @@ std::int64_t readBare(const QString& file, TableId table, std::initializer_list<
     return sum;
 }
 
-void VerdictReadFloor(benchmark::State& state) {
+void LinesReadFloor(benchmark::State& state) {
     namespace line = store::fields::RecepieIng;
-    namespace food = store::fields::Food;
     for (auto _ : state) {
-        const std::int64_t lines = readBare(
+        const std::int64_t sum = readBare(
             QStringLiteral("RECEPIEI.TPS"), TableId::RecepieIng,
             {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB});
-        const std::int64_t foods =
+        if (sum == 0)
+            state.SkipWithError("the file could not be read");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void FoodsReadFloor(benchmark::State& state) {
+    namespace food = store::fields::Food;
+    for (auto _ : state) {
+        const std::int64_t sum =
             readBare(QStringLiteral("FOOD.TPS"), TableId::Food,
                      {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
-        if (lines == 0 || foods == 0)
-            state.SkipWithError("the files could not be read");
-        benchmark::DoNotOptimize(lines + foods);
+        if (sum == 0)
+            state.SkipWithError("the file could not be read");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The last part of an open, which comes after the verdicts are known: a window already built and read
+// is shown and painted once.
+void MealsShowAndPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<platform::Session>(messages(), dataDir().path());
+        auto w = std::make_unique<household::HouseholdMeals>(services(), std::move(session));
+        state.ResumeTiming();
+        w->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 
@@ -302,7 +327,9 @@ void MealsSwitch(benchmark::State& state) {
 
 BENCHMARK(BareRecipeView)->Unit(benchmark::kMillisecond);
 BENCHMARK(VerdictRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(VerdictReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(LinesReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(FoodsReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(MealsShowAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(MealsOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MealsRefresh, FoodRated, TableId::Food)->Unit(benchmark::kMillisecond);
@@ -321,6 +348,12 @@ int main(int argc, char** argv) {
     ratio(reporter, "MealsRefresh/FoodRated", "BareRecipeView", " (goal: at most 2)");
     ratio(reporter, "MealsRefresh/LineChanged", "BareRecipeView", " (goal: at most 2)");
     ratio(reporter, "MealsSwitch", "BareRecipeView", " (goal: at most 2)");
+    // The cells cannot be drawn before the lines are read: no open takes less than the two together.
+    const auto& t = reporter.real;
+    if (t.count("LinesReadFloor") && t.count("MealsShowAndPaint") && t.count("BareRecipeView") &&
+        t.at("BareRecipeView") > 0)
+        std::printf("(LinesReadFloor + MealsShowAndPaint) / BareRecipeView: %.2f\n",
+                    (t.at("LinesReadFloor") + t.at("MealsShowAndPaint")) / t.at("BareRecipeView"));
     benchmark::Shutdown();
     return 0;
 }

@@ -106,9 +106,7 @@ Result RecipeRatings::refreshLines(store::DataStore& store, bool linesWritten) {
     m_lines.clear();
     m_linesSeen.reset();
     if (r.ok())
-        r = store::readLineRatings(store, [this](qint32 recipe, qint32 food, const BloodCodes& copied) {
-            m_lines.push_back({recipe, food, copied});
-        });
+        r = store::readLineRatings(store, m_lines);
     if (!r.ok()) {
         m_lines.clear();
         return r;

@@ -7,6 +7,7 @@
 #include "verdicts.h"
 
 #include "store/datastore.h"
+#include "store/ratingscan.h"
 #include "store/result.h"
 
 #include <future>
@@ -40,11 +41,7 @@ public:
     void verdicts(VerdictTable& out) const;
 
 private:
-    struct Line {
-        qint32 recipe;
-        qint32 food;
-        BloodCodes copied;
-    };
+    using Line = store::LineRating;
     // What was read, and the change count it was read at, in the store that read it: change counts of
     // different stores cannot be compared.
     struct Seen {

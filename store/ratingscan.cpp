@@ -3,7 +3,11 @@
 #include "sqlutil.h"
 #include "tablemanager.h"
 
+#include <QVariant>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <new>
 
 namespace nm::store {
 
@@ -13,6 +17,7 @@ namespace {
 struct ScanState {
     const std::function<void(qint32, const BloodCodes&)>* food = nullptr;
     const std::function<void(qint32, qint32, const BloodCodes&)>* line = nullptr;
+    std::vector<LineRating>* lines = nullptr;
 };
 
 // Byte fields keep the low byte of whatever another tool may have stored, as a record buffer does.
@@ -24,14 +29,38 @@ qint32 longOf(sqlite3_value* v) {
     return static_cast<qint32>(sqlite3_value_int64(v));
 }
 
+// Nothing may be thrown through SQLite's own frames: memory that runs out ends the read as SQLite's own
+// shortage would, and the read reports it.
+template <typename Keep> void keeping(sqlite3_context* ctx, Keep keep) {
+    try {
+        keep();
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
 void foodStep(sqlite3_context* ctx, int, sqlite3_value** v) {
     const auto* state = static_cast<const ScanState*>(sqlite3_user_data(ctx));
-    (*state->food)(longOf(v[0]), {byteOf(v[1]), byteOf(v[2]), byteOf(v[3]), byteOf(v[4])});
+    keeping(ctx, [&] {
+        (*state->food)(longOf(v[0]), {byteOf(v[1]), byteOf(v[2]), byteOf(v[3]), byteOf(v[4])});
+    });
 }
 
 void lineStep(sqlite3_context* ctx, int, sqlite3_value** v) {
     const auto* state = static_cast<const ScanState*>(sqlite3_user_data(ctx));
-    (*state->line)(longOf(v[0]), longOf(v[1]), {byteOf(v[2]), byteOf(v[3]), byteOf(v[4]), byteOf(v[5])});
+    keeping(ctx, [&] {
+        (*state->line)(longOf(v[0]), longOf(v[1]), {byteOf(v[2]), byteOf(v[3]), byteOf(v[4]), byteOf(v[5])});
+    });
+}
+
+// Straight into the caller's vector: a call through a std::function for each of many thousand lines
+// costs more than keeping the line.
+void lineIntoStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    auto* state = static_cast<ScanState*>(sqlite3_user_data(ctx));
+    keeping(ctx, [&] {
+        state->lines->push_back(
+            {longOf(v[0]), longOf(v[1]), {byteOf(v[2]), byteOf(v[3]), byteOf(v[4]), byteOf(v[5])}});
+    });
 }
 
 void noResult(sqlite3_context* ctx) {
@@ -73,6 +102,21 @@ QString columns(std::initializer_list<Field> fields) {
     return out.join(QLatin1String(", "));
 }
 
+// How many rows the table holds at most, cheaply: its highest row ID, but no more than its pages could
+// hold, for a table whose IDs left gaps. 0 when it cannot be told.
+qint64 rowsAtMost(sqlite3* db, TableId table) {
+    QVariant highest, pages, pageSize;
+    const QString schema = sql::schemaName(table);
+    if (!sql::scalar(db, QLatin1String("SELECT max(rowid) FROM ") + sql::tableRef(table), highest).ok() ||
+        !sql::scalar(db, QLatin1String("PRAGMA ") + schema + QLatin1String(".page_count"), pages).ok() ||
+        !sql::scalar(db, QLatin1String("PRAGMA ") + schema + QLatin1String(".page_size"), pageSize).ok())
+        return 0;
+    // A row of these tables takes more than 16 bytes of its page: its fields' header, its row ID and
+    // its cell's pointer alone come to that.
+    const qint64 fits = pages.toLongLong() * (pageSize.toLongLong() / 16);
+    return std::max<qint64>(0, std::min(highest.toLongLong(), fits));
+}
+
 // One pass over the table: the file is read straight through (NOT INDEXED), since walking a key would
 // look every row up again.
 Result readAll(DataStore& store, TableId table, const char* function, int args,
@@ -83,6 +127,13 @@ Result readAll(DataStore& store, TableId table, const char* function, int args,
         return r;
     sqlite3* db = store.connection();
     cacheWhole(db, table);
+    if (state.lines) {
+        try {
+            state.lines->reserve(state.lines->size() + std::size_t(rowsAtMost(db, table)));
+        } catch (const std::bad_alloc&) {
+            // Only a matter of speed: the lines are then added as they come.
+        }
+    }
     return aggregate(db, function, args, step, state,
                      QLatin1String("SELECT ") + QLatin1String(function) + QLatin1Char('(') +
                          columns(arguments) + QLatin1String(") FROM ") + sql::tableRef(table) +
@@ -109,6 +160,16 @@ readLineRatings(DataStore& store,
     state.line = &each;
     return readAll(
         store, TableId::RecepieIng, "nm_line_ratings", 6, lineStep, state,
+        {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB},
+        line::KEYIDRECEPIE);
+}
+
+Result readLineRatings(DataStore& store, std::vector<LineRating>& out) {
+    namespace line = fields::RecepieIng;
+    ScanState state;
+    state.lines = &out;
+    return readAll(
+        store, TableId::RecepieIng, "nm_line_ratings", 6, lineIntoStep, state,
         {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB},
         line::KEYIDRECEPIE);
 }

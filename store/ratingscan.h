@@ -8,6 +8,7 @@
 #include "result.h"
 
 #include <functional>
+#include <vector>
 
 namespace nm::store {
 
@@ -20,5 +21,13 @@ Result readFoodRatings(DataStore& store,
 // to a recipe (REI:KEYIDRECEPIE not 0), in no particular order. Opens RecepieIng when it is not open yet.
 Result readLineRatings(DataStore& store,
                        const std::function<void(qint32 recipe, qint32 food, const BloodCodes& copied)>& each);
+
+// The same lines, appended to `out` as they are read, with room made once for as many as the file holds.
+struct LineRating {
+    qint32 recipe;
+    qint32 food;
+    BloodCodes copied;
+};
+Result readLineRatings(DataStore& store, std::vector<LineRating>& out);
 
 } // namespace nm::store

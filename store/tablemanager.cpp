@@ -32,46 +32,66 @@ QString marks(int n) {
 
 // A table's record operations: their statement texts, written when the table manager is made, and the
 // statements, each prepared once on the session's connection and reused from then on.
+using SqlTexts = std::array<QString, kSqlCount>;
+
+SqlTexts makeTexts(TableId id) {
+    SqlTexts texts;
+    auto text = [&texts](Sql kind) -> QString& { return texts[static_cast<std::size_t>(kind)]; };
+    const TableDef& t = tableDef(id);
+    const QString ref = sql::tableRef(id);
+    text(Sql::Read) = QLatin1String("SELECT rowid, ") + sql::columnList(t) + QLatin1String(" FROM ") + ref +
+                      QLatin1String(" WHERE rowid = ?1");
+    // The sort keys go with the fields, so that a unique key refuses a duplicate at once.
+    const QList<int> keyed = sortkeys::fields(t);
+    const QString keyColumns = keyed.isEmpty() ? QString() : QLatin1String(", ") + sql::sortKeyList(t);
+    text(Sql::Insert) = QLatin1String("INSERT INTO ") + ref + QLatin1String(" (") + sql::columnList(t) +
+                        keyColumns + QLatin1String(") VALUES (") +
+                        marks(static_cast<int>(t.fields.size() + keyed.size())) + QLatin1Char(')');
+    QStringList sets;
+    for (const FieldDef& f : t.fields)
+        sets << quoted(f.column()) + QLatin1String(" = ?");
+    for (int i : keyed)
+        sets << quoted(sortkeys::column(t.fields.at(i))) + QLatin1String(" = ?");
+    text(Sql::Update) = QLatin1String("UPDATE ") + ref + QLatin1String(" SET ") +
+                        sets.join(QLatin1String(", ")) + QLatin1String(" WHERE rowid = ?");
+    text(Sql::Delete) = QLatin1String("DELETE FROM ") + ref + QLatin1String(" WHERE rowid = ?1");
+    text(Sql::FillIn) = sortkeys::fillInSql(t, sql::schemaName(id));
+    if (const KeyDef* key = t.autoNumberKey()) {
+        const QString col = quoted(t.fields.at(key->components.first().index).column());
+        text(Sql::Next) = QLatin1String("SELECT ") + col + QLatin1String(" FROM ") + ref +
+                          QLatin1String(" WHERE ") + col + QLatin1String(" <> 0 ORDER BY ") + col +
+                          QLatin1String(" DESC LIMIT 1");
+    }
+    return texts;
+}
+
+// The statements' texts depend on the table alone: made once per run, for every store of every thread
+// (a new window makes a store of its own, with a manager for each table).
+const SqlTexts& textsOf(TableId id) {
+    static const std::array<SqlTexts, kTableCount> all = [] {
+        std::array<SqlTexts, kTableCount> made;
+        for (TableId t : allTables())
+            made[static_cast<std::size_t>(t)] = makeTexts(t);
+        return made;
+    }();
+    return all[static_cast<std::size_t>(id)];
+}
+
 class RecordStatements {
 public:
-    explicit RecordStatements(TableId id) : m_table(id) {
-        const TableDef& t = tableDef(id);
-        const QString ref = sql::tableRef(id);
-        text(Sql::Read) = QLatin1String("SELECT rowid, ") + sql::columnList(t) + QLatin1String(" FROM ") +
-                          ref + QLatin1String(" WHERE rowid = ?1");
-        // The sort keys go with the fields, so that a unique key refuses a duplicate at once.
-        const QList<int> keyed = sortkeys::fields(t);
-        const QString keyColumns = keyed.isEmpty() ? QString() : QLatin1String(", ") + sql::sortKeyList(t);
-        text(Sql::Insert) = QLatin1String("INSERT INTO ") + ref + QLatin1String(" (") + sql::columnList(t) +
-                            keyColumns + QLatin1String(") VALUES (") +
-                            marks(static_cast<int>(t.fields.size() + keyed.size())) + QLatin1Char(')');
-        QStringList sets;
-        for (const FieldDef& f : t.fields)
-            sets << quoted(f.column()) + QLatin1String(" = ?");
-        for (int i : keyed)
-            sets << quoted(sortkeys::column(t.fields.at(i))) + QLatin1String(" = ?");
-        text(Sql::Update) = QLatin1String("UPDATE ") + ref + QLatin1String(" SET ") +
-                            sets.join(QLatin1String(", ")) + QLatin1String(" WHERE rowid = ?");
-        text(Sql::Delete) = QLatin1String("DELETE FROM ") + ref + QLatin1String(" WHERE rowid = ?1");
-        text(Sql::FillIn) = sortkeys::fillInSql(t, sql::schemaName(id));
-        if (const KeyDef* key = t.autoNumberKey()) {
-            const QString col = quoted(t.fields.at(key->components.first().index).column());
-            text(Sql::Next) = QLatin1String("SELECT ") + col + QLatin1String(" FROM ") + ref +
-                              QLatin1String(" WHERE ") + col + QLatin1String(" <> 0 ORDER BY ") + col +
-                              QLatin1String(" DESC LIMIT 1");
-        }
-    }
+    explicit RecordStatements(TableId id) : m_table(id), m_texts(textsOf(id)) {}
 
     // Guaranteed copy elision hands the statement over without moving it.
-    Statement get(sqlite3* db, Sql kind) { return Statement(db, text(kind), m_prepared); }
+    Statement get(sqlite3* db, Sql kind) {
+        return Statement(db, m_texts[static_cast<std::size_t>(kind)], m_prepared);
+    }
     // Files get attached and detached while a table opens; statements compiled before go.
     void clear() { m_prepared.clear(); }
     TableId table() const { return m_table; }
 
 private:
     TableId m_table;
-    QString& text(Sql kind) { return m_texts[static_cast<std::size_t>(kind)]; }
-    std::array<QString, kSqlCount> m_texts;
+    const SqlTexts& m_texts;
     sql::StatementCache m_prepared;
 };
 

@@ -6,6 +6,9 @@
 
 #include <QFileInfo>
 
+#include <new>
+#include <vector>
+
 using namespace nm;
 using namespace nm::store;
 using namespace nm::store::test;
@@ -189,4 +192,34 @@ TEST_F(MemberTable, RatingReadsGiveEveryFoodAndEveryRecipeLine) {
                          QStringLiteral("2 %1 1111").arg(gone), s("2 0 4200"), s("2 90000000 0001")};
     expected.sort();
     EXPECT_EQ(lines, expected);
+
+    // Read straight into a vector, after what it held already, the same lines come.
+    std::vector<LineRating> kept{{7, 7, {1, 1, 1, 1}}};
+    ASSERT_TRUE(readLineRatings(*st, kept).ok());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front().recipe, 7);
+    QStringList keptLines;
+    for (std::size_t i = 1; i < kept.size(); ++i)
+        keptLines
+            << QStringLiteral("%1 %2 %3").arg(kept[i].recipe).arg(kept[i].food).arg(codes(kept[i].copied));
+    keptLines.sort();
+    EXPECT_EQ(keptLines, expected);
+
+    // Memory that runs out while the rows are kept ends the read with a failure; nothing is thrown through
+    // SQLite's own code, and the store goes on working.
+    int calls = 0;
+    const Result failed = readLineRatings(*st, [&](qint32, qint32, const BloodCodes&) {
+        if (++calls == 2)
+            throw std::bad_alloc();
+    });
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(calls, 2);
+    const Result foodsFailed =
+        readFoodRatings(*st, [&](qint32, const BloodCodes&) { throw std::bad_alloc(); });
+    EXPECT_FALSE(foodsFailed.ok());
+    lines.clear();
+    ASSERT_TRUE(readLineRatings(*st, [&](qint32 recipe, qint32 food, const BloodCodes& copied) {
+                    lines << QStringLiteral("%1 %2 %3").arg(recipe).arg(food).arg(codes(copied));
+                }).ok());
+    EXPECT_EQ(lines.size(), expected.size());
 }
