@@ -140,6 +140,14 @@ Result readAll(DataStore& store, TableId table, const char* function, int args,
                          QLatin1String(" NOT INDEXED WHERE ") + columns({notZero}) + QLatin1String(" <> 0"));
 }
 
+Result readLines(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state) {
+    namespace line = fields::RecepieIng;
+    return readAll(
+        store, TableId::RecepieIng, "nm_line_ratings", 6, step, state,
+        {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB},
+        line::KEYIDRECEPIE);
+}
+
 } // namespace
 
 Result readFoodRatings(DataStore& store,
@@ -155,23 +163,15 @@ Result readFoodRatings(DataStore& store,
 Result
 readLineRatings(DataStore& store,
                 const std::function<void(qint32 recipe, qint32 food, const BloodCodes& copied)>& each) {
-    namespace line = fields::RecepieIng;
     ScanState state;
     state.line = &each;
-    return readAll(
-        store, TableId::RecepieIng, "nm_line_ratings", 6, lineStep, state,
-        {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB},
-        line::KEYIDRECEPIE);
+    return readLines(store, lineStep, state);
 }
 
 Result readLineRatings(DataStore& store, std::vector<LineRating>& out) {
-    namespace line = fields::RecepieIng;
     ScanState state;
     state.lines = &out;
-    return readAll(
-        store, TableId::RecepieIng, "nm_line_ratings", 6, lineIntoStep, state,
-        {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB},
-        line::KEYIDRECEPIE);
+    return readLines(store, lineIntoStep, state);
 }
 
 } // namespace nm::store
