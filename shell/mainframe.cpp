@@ -9,8 +9,8 @@
 #include "platform/traylink.h"
 #include "platform/updateform.h"
 #include "resources/resourcepaths.h"
-#include "starticons.h"
 #include "splashscreen.h"
+#include "starticons.h"
 
 #include <QActionGroup>
 #include <QApplication>
