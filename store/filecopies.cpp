@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
@@ -110,15 +111,26 @@ QStringList pruneCopies(const QString& path) {
 
 QStringList removeOrphanSuperJournals(const QString& directory, const QString& sessionFile,
                                       const QDateTime& olderThan) {
-    QDir dir(directory);
-    const QFileInfoList supers =
-        dir.entryInfoList({sessionFile + QLatin1String("-mj*")}, QDir::Files | QDir::Hidden);
+    // One plain pass over the folder: every store that opens looks, and a wildcard filter would compile a
+    // pattern each time. Names compare as the wildcards did, ignoring case.
+    const QString superPrefix = sessionFile + QLatin1String("-mj");
+    QFileInfoList supers;
+    QFileInfoList journalFiles;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(superPrefix, Qt::CaseInsensitive))
+            supers.append(it.fileInfo());
+        else if (name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive))
+            journalFiles.append(it.fileInfo());
+    }
     if (supers.isEmpty())
         return {};
     // A journal names its super-journal by full path at its end; reading the whole journal is simplest
     // and they are few.
     QList<QByteArray> journals;
-    for (const QFileInfo& j : dir.entryInfoList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo& j : std::as_const(journalFiles)) {
         QFile f(j.absoluteFilePath());
         if (!f.open(QIODevice::ReadOnly))
             return {}; // a journal we cannot read might name any of them
