@@ -10,7 +10,6 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 
-#include <functional>
 #include <memory>
 #include <utility>
 

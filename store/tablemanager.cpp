@@ -30,8 +30,6 @@ QString marks(int n) {
     return m.join(QLatin1String(", "));
 }
 
-// A table's record operations: their statement texts, written when the table manager is made, and the
-// statements, each prepared once on the session's connection and reused from then on.
 using SqlTexts = std::array<QString, kSqlCount>;
 
 SqlTexts makeTexts(TableId id) {
@@ -77,6 +75,8 @@ const SqlTexts& textsOf(TableId id) {
     return all[static_cast<std::size_t>(id)];
 }
 
+// A table's record operations: their statements, each prepared once on the session's connection and
+// reused from then on.
 class RecordStatements {
 public:
     explicit RecordStatements(TableId id) : m_table(id), m_texts(textsOf(id)) {}
