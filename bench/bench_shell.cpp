@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
     for (const char* mode : kChildren) {
         const auto t = gSeconds.find(mode);
         if (t != gSeconds.end() && !t->second.empty())
-            std::printf("%s: median of %zu starts %.2f ms\n", mode + 8, t->second.size(),
-                        median(t->second) * 1e3);
+            std::printf("%s: median of %zu starts %.2f ms\n", mode + std::strlen("--child-"),
+                        t->second.size(), median(t->second) * 1e3);
     }
     ratio("--child-nutrimap", "--child-minimal", "main frame shown / minimal window shown",
           " (goal: at most 1.50)");
