@@ -19,7 +19,6 @@
 #include "resources/resourcepaths.h"
 #include "store/tablemanager.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QGroupBox>
@@ -177,13 +176,6 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
     l.setRowHeightDu(9);
     connect(&l, &platform::ListControl::highlightChanged, this, &HouseholdMeals::showDetail);
 
-    // Another window or program may have changed members, recipes or foods while this one was in the
-    // background: look again whenever the user comes back to it, at every file the window reads.
-    setRefreshOnReturn(false);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (now && isAncestorOf(now) && !(old && isAncestorOf(old)))
-            checkForChanges();
-    });
     reload();
 }
 
@@ -276,7 +268,9 @@ std::array<qint64, 4> HouseholdMeals::changeCounts() {
             st.changeCount(TableId::RecepieIng), st.changeCount(TableId::Food)};
 }
 
-void HouseholdMeals::checkForChanges() {
+// Another window or program may have changed members, recipes, lines or foods while this one was in the
+// background: every file the window reads is looked at.
+void HouseholdMeals::userReturned() {
     if (changeCounts() != m_seen)
         reload();
 }

@@ -85,6 +85,9 @@ public:
 signals:
     void exportFinished(const nm::platform::ExportResult& result);
 
+protected:
+    void userReturned() override;
+
 private:
     void buildControls();
     void setUpColumns();
@@ -97,7 +100,6 @@ private:
     void startReadingLines();
     void finishVerdicts();
     std::array<qint64, 4> changeCounts();
-    void checkForChanges();
     void updateFoodsButton();
 
     QCheckBox* m_noAvoid = nullptr;

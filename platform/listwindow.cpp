@@ -622,6 +622,10 @@ ListWindow::ListWindow(Services& services, std::unique_ptr<Session> session, QSt
     m_session->response = Response::None;
 }
 
+void ListWindow::userReturned() {
+    m_list->refreshIfChanged();
+}
+
 ListWindow::~ListWindow() {
     // The focus moves while the widget underneath is taken down, after the list is gone.
     disconnect(m_returnWatch);
@@ -651,8 +655,8 @@ ListControl& ListWindow::setUpList(TableId table, QTableView* view, const ListBu
     // user was elsewhere.
     m_returnWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
-        if (m_refreshOnReturn && m_list && inside(now) && !inside(old))
-            m_list->refreshIfChanged();
+        if (m_list && inside(now) && !inside(old))
+            userReturned();
     });
     return *m_list;
 }

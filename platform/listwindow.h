@@ -226,8 +226,9 @@ protected:
     // For the window's constructor, once the controls stand at their design places. When the user comes
     // back to the window, the list shows what others stored meanwhile (see refreshIfChanged).
     ListControl& setUpList(store::TableId table, QTableView* view, const ListButtons& buttons);
-    // For a window that looks for changes in more files than its list's when the user comes back.
-    void setRefreshOnReturn(bool on) { m_refreshOnReturn = on; }
+    // When the focus comes back into the window from elsewhere: the list reads again if its files
+    // changed. A window that reads more files than its list's looks at all of them instead.
+    virtual void userReturned();
     // A find bar under the list, after setUpList.
     FindBar& setUpFindBar();
     void setHelpTopic(const QString& topic) { m_helpTopic = topic; }
@@ -251,7 +252,6 @@ private:
     HelpLink* m_help = nullptr;
     bool m_registered = false;
     bool m_opened = false;
-    bool m_refreshOnReturn = true;
     QMetaObject::Connection m_returnWatch;
     bool m_closed = false;
 };
