@@ -149,6 +149,10 @@ LineReader::~LineReader() {
 void LineReader::start(RecipeRatings& ratings, bool linesWritten) {
     (void)finish();
     m_running = std::async(std::launch::async, [this, &ratings, linesWritten] {
+        // This store reads the file once, and any change to it empties its cache before the next read:
+        // a few pages do, where a cache of the whole file would take fresh memory for every page.
+        if (m_store->table(TableId::RecepieIng).open().ok())
+            m_store->setPageCache(TableId::RecepieIng, 256);
         return ratings.refreshLines(*m_store, linesWritten);
     });
 }
@@ -170,11 +174,22 @@ bool LineReader::finish() {
 
 void RecipeRatings::verdicts(VerdictTable& out) const {
     out.clear();
+    qint32 highest = 0;
+    for (const Line& line : m_lines)
+        highest = std::max(highest, line.recipe);
+    out.reserveIds(highest);
     const BloodCodes none{};
+    // A recipe's lines mostly follow each other in the file: its verdict is looked up once for them.
+    qint32 recipe = 0;
+    RecipeVerdict* verdict = nullptr;
     for (const Line& line : m_lines) {
         // A line without a food (ID 0) finds none, as the ingredient list's lookup does.
         const BloodCodes* current = line.food != 0 ? m_foods.find(line.food) : nullptr;
-        foldLine(out[line.recipe], current ? *current : none, line.copied, current != nullptr);
+        if (!verdict || line.recipe != recipe) {
+            recipe = line.recipe;
+            verdict = &out[recipe];
+        }
+        foldLine(*verdict, current ? *current : none, line.copied, current != nullptr);
     }
 }
 

@@ -52,9 +52,16 @@ inline bool isStale(const BloodCodes& current, const BloodCodes& copied, bool fo
 // The worse of the verdict so far and one more code. Codes that are no rating (N/A, or a value no form
 // writes) leave the verdict as it is.
 inline std::uint8_t worse(std::uint8_t verdict, std::uint8_t code) {
-    if (code != rating::Avoid && code != rating::Neutral && code != rating::Benefit)
-        return verdict;
-    return verdict == 0 || code < verdict ? code : verdict;
+    // How bad a code is, the lower the worse; no rating (0, N/A or an unknown value) ranks last. A
+    // lookup instead of comparisons: this runs four times for every ingredient line of every recipe.
+    static constexpr std::array<std::uint8_t, 256> rank = [] {
+        std::array<std::uint8_t, 256> r{};
+        r.fill(0xFF);
+        for (const std::uint8_t c : {rating::Avoid, rating::Neutral, rating::Benefit})
+            r[c] = c;
+        return r;
+    }();
+    return rank[code] < rank[verdict] ? code : verdict;
 }
 
 // Adds one ingredient line to a recipe's verdict.
@@ -74,11 +81,8 @@ public:
     T& operator[](qint32 id) {
         if (id > 0 && id <= kDenseLimit) {
             const auto i = static_cast<std::size_t>(id);
-            if (i >= m_dense.size()) {
-                const std::size_t size = std::max(i + 1, m_dense.size() * 2);
-                m_dense.resize(size);
-                m_has.resize(size);
-            }
+            if (i >= m_dense.size())
+                grow(std::max(i + 1, m_dense.size() * 2));
             if (!m_has[i]) {
                 m_has[i] = true;
                 ++m_count;
@@ -98,6 +102,12 @@ public:
         return it == m_sparse.constEnd() ? nullptr : &it.value();
     }
     qsizetype size() const { return m_count; }
+    // Makes room at once for the IDs up to `id`, so that filling them in does not grow the table again
+    // and again.
+    void reserveIds(qint32 id) {
+        if (id > 0 && id <= kDenseLimit && static_cast<std::size_t>(id) >= m_dense.size())
+            grow(static_cast<std::size_t>(id) + 1);
+    }
     void clear() {
         m_dense.clear();
         m_has.clear();
@@ -106,9 +116,14 @@ public:
     }
 
 private:
+    void grow(std::size_t size) {
+        m_dense.resize(size);
+        m_has.resize(size);
+    }
+
     static constexpr qint32 kDenseLimit = 1 << 22;
     std::vector<T> m_dense;
-    std::vector<bool> m_has;
+    std::vector<std::uint8_t> m_has; // bytes rather than bits: looked up for every ingredient line
     QHash<qint32, T> m_sparse;
     qsizetype m_count = 0;
 };

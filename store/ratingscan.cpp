@@ -88,13 +88,6 @@ Result aggregate(sqlite3* db, const char* function, int args,
     return rc == SQLITE_ROW ? Result::success() : sql::failure(db, rc);
 }
 
-// Keeps the pages of a file that is read whole in memory between reads, as long as nobody changes it.
-// Only a matter of speed: when it cannot be set, the reads go on with the cache as it is.
-void cacheWhole(sqlite3* db, TableId id) {
-    (void)sql::exec(db,
-                    QLatin1String("PRAGMA ") + sql::schemaName(id) + QLatin1String(".cache_size = -16384"));
-}
-
 QString columns(std::initializer_list<Field> fields) {
     QStringList out;
     for (const Field f : fields)
@@ -126,7 +119,6 @@ Result readAll(DataStore& store, TableId table, const char* function, int args,
     if (!r.ok())
         return r;
     sqlite3* db = store.connection();
-    cacheWhole(db, table);
     if (state.lines) {
         try {
             state.lines->reserve(state.lines->size() + std::size_t(rowsAtMost(db, table)));

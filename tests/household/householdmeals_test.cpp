@@ -372,6 +372,14 @@ TEST_F(HouseholdMealsTest, RatingsAreReadAgainFromTheFilesThatChanged) {
     ratings.verdicts(verdicts);
     EXPECT_EQ(verdictOf(salad), (RecipeVerdict{{2, 1, 1, 4}, false}));
     EXPECT_EQ(verdicts.find(storeRecipe(s("New and empty"))), nullptr);
+
+    // A line added to a recipe later lies in the file after other recipes' lines; it still counts with
+    // its own recipe's, and with no other.
+    storeLine(butteredRice, chicken, {4, 1, 2, 1});
+    ASSERT_TRUE(ratings.refresh(own.store()).ok());
+    ratings.verdicts(verdicts);
+    EXPECT_EQ(verdictOf(butteredRice), (RecipeVerdict{{4, 1, 2, 1}, true}));
+    EXPECT_EQ(verdictOf(salad), (RecipeVerdict{{2, 1, 1, 4}, false}));
 }
 
 TEST_F(HouseholdMealsTest, AFileThatCannotBeReadAgainLeavesNoVerdictsAtAll) {
