@@ -294,9 +294,14 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (colours.background.isValid())
         painter->fillRect(option.rect, colours.background);
     const CellLayout l = layout(opt, index);
-    if (!l.icon.isEmpty())
-        opt.icon.paint(painter, l.icon, Qt::AlignCenter,
-                       opt.state.testFlag(QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled);
+    if (!l.icon.isEmpty()) {
+        const qreal ratio =
+            painter->device() ? painter->device()->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(
+            l.icon.topLeft(),
+            iconPicture(opt.icon, l.icon.size(),
+                        opt.state.testFlag(QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled, ratio));
+    }
     const QColor text = colours.foreground.isValid() ? colours.foreground : opt.palette.color(QPalette::Text);
     painter->setPen(text);
     painter->setFont(opt.font);
@@ -304,6 +309,27 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QString shown = opt.fontMetrics.elidedText(opt.text, opt.textElideMode, l.text.width());
     painter->drawText(l.text, int(opt.displayAlignment | Qt::TextSingleLine), shown);
     painter->restore();
+}
+
+QPixmap ListDelegate::iconPicture(const QIcon& icon, QSize size, QIcon::Mode mode, qreal ratio) const {
+    const qint64 key = icon.cacheKey();
+    for (const IconPicture& p : m_icons) {
+        if (p.icon == key && p.size == size && p.mode == mode && p.ratio == ratio)
+            return p.picture;
+    }
+    // Lists show a handful of icons at one row height; a bound keeps a list whose rows hold many apart.
+    constexpr std::size_t kKept = 32;
+    if (m_icons.size() >= kKept)
+        m_icons.clear();
+    QPixmap picture(QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        icon.paint(&p, QRect(QPoint(0, 0), size), Qt::AlignCenter, mode);
+    }
+    m_icons.push_back({key, size, mode, ratio, picture});
+    return picture;
 }
 
 QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -14,6 +14,8 @@
 #include <QStyledItemDelegate>
 #include <QVector>
 
+#include <vector>
+
 namespace nm::platform {
 
 // A colour value of the stored and configured kind: blue in the high byte, red in the low one; -1 stands
@@ -185,9 +187,23 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The picture `icon.paint()` gives in a rectangle of `size` at the device pixel ratio, drawn once and
+    // kept: a list draws the same few icons in every row, and each QIcon::paint looks its picture up
+    // again under a key made of text.
+    QPixmap iconPicture(const QIcon& icon, QSize size, QIcon::Mode mode, qreal ratio) const;
+
 private:
+    struct IconPicture {
+        qint64 icon;
+        QSize size;
+        QIcon::Mode mode;
+        qreal ratio;
+        QPixmap picture;
+    };
+
     QColor m_selFg;
     QColor m_selBg;
+    mutable std::vector<IconPicture> m_icons;
 };
 
 } // namespace nm::platform

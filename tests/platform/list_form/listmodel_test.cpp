@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractItemModelTester>
+#include <QPainter>
 
 using namespace nm;
 using namespace nm::platform;
@@ -96,6 +97,59 @@ TEST(ListDelegate, CellColoursFallBackToTheColumnThenToTheList) {
     EXPECT_FALSE(delegate.coloursFor(model.index(0, 1), false).background.isValid());
     EXPECT_EQ(delegate.coloursFor(model.index(0, 1), true).foreground, QColor(Qt::black));
     EXPECT_EQ(delegate.coloursFor(model.index(0, 1), true).background, QColor(0xC0, 0xC0, 0xC0));
+}
+
+// A cell's icon is drawn once for each row height and state and kept; what the list shows is what the
+// icon paints there itself, the second time as the first.
+TEST(ListDelegate, KeptIconsLookAsTheIconPaintsThem) {
+    QPixmap drawn(32, 32);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 0, 0, 180));
+        p.drawEllipse(2, 4, 27, 22);
+    }
+    const QIcon icons[] = {QIcon(drawn), QIcon(QStringLiteral(":/icons/button_cance.svg"))};
+    ListModel model;
+    model.setColumns({ListColumn(QStringLiteral("A"), std::nullopt, 60)});
+    std::size_t which = 0;
+    model.setRowFormatter(
+        [&](const store::ViewRow&, QVector<ListCell>& cells) { cells[0].icon = icons[which]; });
+    ListDelegate delegate;
+    for (which = 0; which < std::size(icons); ++which) {
+        model.setRows({foodRow(QStringLiteral("x"), 0, QString())});
+        const QModelIndex index = model.index(0, 0);
+        for (const int height : {14, 22}) {
+            for (const bool enabled : {true, false}) {
+                for (int pass = 0; pass < 2; ++pass) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "icon " << which << ", height " << height
+                                 << (enabled ? ", enabled" : ", disabled") << ", pass " << pass);
+                    QStyleOptionViewItem option;
+                    option.rect = QRect(3, 2, 60, height);
+                    option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
+                    const QRect r = ListDelegate::layout(option, index).icon;
+                    ASSERT_FALSE(r.isEmpty());
+                    QImage got(70, 30, QImage::Format_ARGB32_Premultiplied);
+                    got.fill(Qt::white);
+                    QImage want = got;
+                    const QImage blank = got.copy(r);
+                    {
+                        QPainter p(&got);
+                        delegate.paint(&p, option, index);
+                    }
+                    {
+                        QPainter p(&want);
+                        icons[which].paint(&p, r, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+                    }
+                    EXPECT_NE(want.copy(r), blank) << "the icon drew nothing";
+                    EXPECT_EQ(got.copy(r), want.copy(r));
+                }
+            }
+        }
+    }
 }
 
 } // namespace
