@@ -9,6 +9,8 @@
 #include "store/view.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace nm::household {
 
@@ -160,6 +162,13 @@ void LineReader::start(RecipeRatings& ratings, bool linesWritten) {
 bool LineReader::finish() {
     if (!m_running.valid())
         return false;
+    // By the time the window has read everything else the read is nearly done. Asleep, this thread
+    // would wait for the system to wake it as well, which can take longer than the rest of the read;
+    // so it looks again and again for a short while first.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (m_running.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
     const Result r = m_running.get();
     const bool done = r.ok() && !m_quiet->heard && !m_store->failed();
     if (m_quiet->heard || m_store->failed()) {
