@@ -8,7 +8,6 @@
 #include "store/transaction.h"
 #include "store/view.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -101,14 +100,24 @@ Result RecipeRatings::refreshFoods(store::DataStore& store) {
 }
 
 Result RecipeRatings::refreshLines(store::DataStore& store, bool linesWritten) {
-    Result r = store.table(TableId::RecepieIng).open();
-    const Seen seen{&store, store.changeCount(TableId::RecepieIng)};
-    if (r.ok() && !linesWritten && m_linesSeen == seen)
-        return r;
+    const Result opened = store.table(TableId::RecepieIng).open();
+    return readLines(opened, {&store, store.changeCount(TableId::RecepieIng)}, linesWritten,
+                     [&] { return store::readLineRatings(store, m_lines); });
+}
+
+Result RecipeRatings::refreshLines(store::ReadOnlyFile& file, bool linesWritten) {
+    const Result opened = file.open();
+    return readLines(opened, {&file, file.changeCount()}, linesWritten,
+                     [&] { return store::readLineRatings(file, m_lines); });
+}
+
+Result RecipeRatings::readLines(const Result& opened, const Seen& seen, bool linesWritten,
+                                const std::function<Result()>& read) {
+    if (opened.ok() && !linesWritten && m_linesSeen == seen)
+        return opened;
     m_lines.clear();
     m_linesSeen.reset();
-    if (r.ok())
-        r = store::readLineRatings(store, m_lines);
+    const Result r = opened.ok() ? read() : opened;
     if (!r.ok()) {
         m_lines.clear();
         return r;
@@ -117,32 +126,8 @@ Result RecipeRatings::refreshLines(store::DataStore& store, bool linesWritten) {
     return r;
 }
 
-// Takes note of anything the store wanted to tell or ask, and answers no.
-class LineReader::Quiet : public store::Messenger {
-public:
-    void notice(const QString&, const QString&) override { heard = true; }
-    bool askYesNo(const QString&, const QString&) override {
-        heard = true;
-        return false;
-    }
-    void fatal(const QString&, const QString&) override { heard = true; }
-    std::atomic<bool> heard = false;
-};
-
-namespace {
-
-std::unique_ptr<store::DataStore> sideStore(store::Messenger& quiet, const QString& directory) {
-    auto st = std::make_unique<store::DataStore>(quiet, directory);
-    // A lock held for longer is waited for by the window's own read, which lets the user give up.
-    st->setBusyTimeout(250);
-    st->setLockRecoveryTime(250);
-    return st;
-}
-
-} // namespace
-
-LineReader::LineReader(const QString& directory)
-    : m_quiet(std::make_unique<Quiet>()), m_store(sideStore(*m_quiet, directory)) {}
+// A lock held for longer is waited for by the window's own read, which lets the user give up.
+LineReader::LineReader(const QString& directory) : m_file(directory, TableId::RecepieIng, 250) {}
 
 LineReader::~LineReader() {
     (void)finish();
@@ -151,11 +136,7 @@ LineReader::~LineReader() {
 void LineReader::start(RecipeRatings& ratings, bool linesWritten) {
     (void)finish();
     m_running = std::async(std::launch::async, [this, &ratings, linesWritten] {
-        // This store reads the file once, and any change to it empties its cache before the next read:
-        // a few pages do, where a cache of the whole file would take fresh memory for every page.
-        if (m_store->table(TableId::RecepieIng).open().ok())
-            m_store->setPageCache(TableId::RecepieIng, 256);
-        return ratings.refreshLines(*m_store, linesWritten);
+        return ratings.refreshLines(m_file, linesWritten);
     });
 }
 
@@ -170,15 +151,11 @@ bool LineReader::finish() {
            std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     const Result r = m_running.get();
-    const bool done = r.ok() && !m_quiet->heard && !m_store->failed();
-    if (m_quiet->heard || m_store->failed()) {
-        // The window's own read meets the trouble again and tells the user; this store starts afresh,
-        // made before the old one goes so the two are never taken for each other.
-        auto fresh = sideStore(*m_quiet, m_store->directory());
-        m_store = std::move(fresh);
-        m_quiet->heard = false;
-    }
-    return done;
+    // The window's own read meets the trouble again and tells the user; the next read here connects
+    // afresh.
+    if (!r.ok())
+        m_file.close();
+    return r.ok();
 }
 
 void RecipeRatings::verdicts(VerdictTable& out) const {

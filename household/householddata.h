@@ -8,7 +8,10 @@
 
 #include "store/datastore.h"
 #include "store/ratingscan.h"
+#include "store/readonlyfile.h"
 #include "store/result.h"
+
+#include <functional>
 
 #include <future>
 #include <memory>
@@ -36,30 +39,33 @@ public:
     // half of what was read would give verdicts that look right and are not.
     store::Result refreshFoods(store::DataStore& store);
     store::Result refreshLines(store::DataStore& store, bool linesWritten);
+    // The lines' half through their file opened read-only, on a thread of its own.
+    store::Result refreshLines(store::ReadOnlyFile& file, bool linesWritten);
     void clear();
     // Every recipe's verdict, by recipe ID, from what was read; a recipe without lines has none.
     void verdicts(VerdictTable& out) const;
 
 private:
     using Line = store::LineRating;
-    // What was read, and the change count it was read at, in the store that read it: change counts of
-    // different stores cannot be compared.
+    // What was read, and the change count it was read at, by the store or file that read it: change
+    // counts of different connections cannot be compared.
     struct Seen {
-        const store::DataStore* store = nullptr;
+        const void* reader = nullptr;
         qint64 count = 0;
         bool operator==(const Seen&) const = default;
     };
+    store::Result readLines(const store::Result& opened, const Seen& seen, bool linesWritten,
+                            const std::function<store::Result()>& read);
     ById<BloodCodes> m_foods;
     std::vector<Line> m_lines;
     std::optional<Seen> m_foodsSeen;
     std::optional<Seen> m_linesSeen;
 };
 
-// Reads the ingredient lines on a thread of its own, through a connection of its own, while the window
-// reads everything else: the lines are the larger part of a refresh. The window's own session has opened
-// and checked the file before; when anything here fails or the store has anything to say or to ask, the
-// read counts as not done and the window reads the lines itself, where failures and questions reach the
-// user.
+// Reads the ingredient lines on a thread of its own, through a read-only connection of its own, while the
+// window reads everything else: the lines are the larger part of a refresh. The window's own session has
+// opened and checked the file before; when anything here fails, the read counts as not done and the
+// window reads the lines itself, where failures reach the user.
 class LineReader {
 public:
     explicit LineReader(const QString& directory);
@@ -74,9 +80,7 @@ public:
     bool running() const { return m_running.valid(); }
 
 private:
-    class Quiet;
-    std::unique_ptr<Quiet> m_quiet;
-    std::unique_ptr<store::DataStore> m_store;
+    store::ReadOnlyFile m_file;
     std::future<store::Result> m_running;
 };
 

@@ -95,12 +95,28 @@ QString columns(std::initializer_list<Field> fields) {
     return out.join(QLatin1String(", "));
 }
 
+// Where a table is found: the schema its file is attached as, and the table in it.
+struct Place {
+    QString schema;
+    QString table;
+};
+
+Place placeIn(DataStore&, TableId table) {
+    return {sql::schemaName(table), sql::tableRef(table)};
+}
+
+// The file of a ReadOnlyFile is its connection's main database.
+Place placeIn(ReadOnlyFile& file) {
+    const QString schema = QStringLiteral("main");
+    return {schema, schema + QLatin1Char('.') + sql::quoted(tableDef(file.table()).label)};
+}
+
 // How many rows the table holds at most, cheaply: its highest row ID, but no more than its pages could
 // hold, for a table whose IDs left gaps. 0 when it cannot be told.
-qint64 rowsAtMost(sqlite3* db, TableId table) {
+qint64 rowsAtMost(sqlite3* db, const Place& place) {
     QVariant highest, pages, pageSize;
-    const QString schema = sql::schemaName(table);
-    if (!sql::scalar(db, QLatin1String("SELECT max(rowid) FROM ") + sql::tableRef(table), highest).ok() ||
+    const QString& schema = place.schema;
+    if (!sql::scalar(db, QLatin1String("SELECT max(rowid) FROM ") + place.table, highest).ok() ||
         !sql::scalar(db, QLatin1String("PRAGMA ") + schema + QLatin1String(".page_count"), pages).ok() ||
         !sql::scalar(db, QLatin1String("PRAGMA ") + schema + QLatin1String(".page_size"), pageSize).ok())
         return 0;
@@ -112,30 +128,27 @@ qint64 rowsAtMost(sqlite3* db, TableId table) {
 
 // One pass over the table: the file is read straight through (NOT INDEXED), since walking a key would
 // look every row up again.
-Result readAll(DataStore& store, TableId table, const char* function, int args,
+Result readAll(sqlite3* db, const Place& place, const char* function, int args,
                void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state,
                std::initializer_list<Field> arguments, Field notZero) {
-    const Result r = store.table(table).open();
-    if (!r.ok())
-        return r;
-    sqlite3* db = store.connection();
     if (state.lines) {
         try {
-            state.lines->reserve(state.lines->size() + std::size_t(rowsAtMost(db, table)));
+            state.lines->reserve(state.lines->size() + std::size_t(rowsAtMost(db, place)));
         } catch (const std::bad_alloc&) {
             // Only a matter of speed: the lines are then added as they come.
         }
     }
     return aggregate(db, function, args, step, state,
                      QLatin1String("SELECT ") + QLatin1String(function) + QLatin1Char('(') +
-                         columns(arguments) + QLatin1String(") FROM ") + sql::tableRef(table) +
+                         columns(arguments) + QLatin1String(") FROM ") + place.table +
                          QLatin1String(" NOT INDEXED WHERE ") + columns({notZero}) + QLatin1String(" <> 0"));
 }
 
-Result readLines(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state) {
+Result readLines(sqlite3* db, const Place& place, void (*step)(sqlite3_context*, int, sqlite3_value**),
+                 ScanState& state) {
     namespace line = fields::RecepieIng;
     return readAll(
-        store, TableId::RecepieIng, "nm_line_ratings", 6, step, state,
+        db, place, "nm_line_ratings", 6, step, state,
         {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB},
         line::KEYIDRECEPIE);
 }
@@ -145,9 +158,12 @@ Result readLines(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_v
 Result readFoodRatings(DataStore& store,
                        const std::function<void(qint32 food, const BloodCodes& codes)>& each) {
     namespace food = fields::Food;
+    const Result r = store.table(TableId::Food).open();
+    if (!r.ok())
+        return r;
     ScanState state;
     state.food = &each;
-    return readAll(store, TableId::Food, "nm_food_ratings", 5, foodStep, state,
+    return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, foodStep, state,
                    {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB},
                    food::KEYIDFOOD);
 }
@@ -155,15 +171,32 @@ Result readFoodRatings(DataStore& store,
 Result
 readLineRatings(DataStore& store,
                 const std::function<void(qint32 recipe, qint32 food, const BloodCodes& copied)>& each) {
+    const Result r = store.table(TableId::RecepieIng).open();
+    if (!r.ok())
+        return r;
     ScanState state;
     state.line = &each;
-    return readLines(store, lineStep, state);
+    return readLines(store.connection(), placeIn(store, TableId::RecepieIng), lineStep, state);
 }
 
 Result readLineRatings(DataStore& store, std::vector<LineRating>& out) {
+    const Result r = store.table(TableId::RecepieIng).open();
+    if (!r.ok())
+        return r;
     ScanState state;
     state.lines = &out;
-    return readLines(store, lineIntoStep, state);
+    return readLines(store.connection(), placeIn(store, TableId::RecepieIng), lineIntoStep, state);
+}
+
+Result readLineRatings(ReadOnlyFile& file, std::vector<LineRating>& out) {
+    if (file.table() != TableId::RecepieIng)
+        return Result::failure(ErrorCode::Other, QStringLiteral("not the ingredient lines' file"));
+    const Result r = file.open();
+    if (!r.ok())
+        return r;
+    ScanState state;
+    state.lines = &out;
+    return readLines(file.connection(), placeIn(file), lineIntoStep, state);
 }
 
 } // namespace nm::store

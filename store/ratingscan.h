@@ -5,6 +5,7 @@
 
 #include "datastore.h"
 #include "ratings.h"
+#include "readonlyfile.h"
 #include "result.h"
 
 #include <functional>
@@ -29,5 +30,7 @@ struct LineRating {
     BloodCodes copied;
 };
 Result readLineRatings(DataStore& store, std::vector<LineRating>& out);
+// The same through a file of the lines opened read-only (RecepieIng's), on a thread of its own.
+Result readLineRatings(ReadOnlyFile& file, std::vector<LineRating>& out);
 
 } // namespace nm::store

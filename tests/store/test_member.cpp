@@ -5,6 +5,7 @@
 #include "store/ratingscan.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <new>
 #include <vector>
@@ -205,6 +206,16 @@ TEST_F(MemberTable, RatingReadsGiveEveryFoodAndEveryRecipeLine) {
     keptLines.sort();
     EXPECT_EQ(keptLines, expected);
 
+    // And through the file opened read-only on a connection of its own, as a read on another thread does.
+    ReadOnlyFile file(dir(), TableId::RecepieIng, 100);
+    std::vector<LineRating> side;
+    ASSERT_TRUE(readLineRatings(file, side).ok());
+    QStringList sideLines;
+    for (const LineRating& l : side)
+        sideLines << QStringLiteral("%1 %2 %3").arg(l.recipe).arg(l.food).arg(codes(l.copied));
+    sideLines.sort();
+    EXPECT_EQ(sideLines, expected);
+
     // Memory that runs out while the rows are kept ends the read with a failure; nothing is thrown through
     // SQLite's own code, and the store goes on working.
     int calls = 0;
@@ -222,4 +233,67 @@ TEST_F(MemberTable, RatingReadsGiveEveryFoodAndEveryRecipeLine) {
                     lines << QStringLiteral("%1 %2 %3").arg(recipe).arg(food).arg(codes(copied));
                 }).ok());
     EXPECT_EQ(lines.size(), expected.size());
+}
+
+// A file opened read-only beside a session never changes it: a file that would need a change first fails
+// the read, and the file stays as it was.
+TEST_F(MemberTable, AReadOnlyFileFailsRatherThanChangeTheFile) {
+    const QString lines = path(s("RECEPIEI.TPS"));
+    auto bytesOf = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    std::vector<LineRating> read;
+    {
+        // No file yet: none is made.
+        ReadOnlyFile file(dir(), TableId::RecepieIng, 100);
+        EXPECT_FALSE(readLineRatings(file, read).ok());
+        EXPECT_FALSE(QFileInfo::exists(lines));
+    }
+    {
+        // A file of another program's layout, without the ratings' columns.
+        exec("RECEPIEI.TPS", "CREATE TABLE RecepieIng (KEYIDING INTEGER, KEYIDRECEPIE INTEGER); "
+                             "INSERT INTO RecepieIng VALUES (1, 1);");
+        const QByteArray before = bytesOf(lines);
+        ReadOnlyFile file(dir(), TableId::RecepieIng, 100);
+        EXPECT_FALSE(readLineRatings(file, read).ok());
+        EXPECT_EQ(bytesOf(lines), before);
+        ASSERT_TRUE(QFile::remove(lines));
+    }
+    {
+        // A file with a change half written, whose journal must be rolled back before it is read: the
+        // copies of both that a program killed mid-write leaves behind.
+        auto st = session();
+        addFood(*st, s("Rice"), 0, 4, 4, 4, 4);
+        TableManager& ing = st->table(TableId::RecepieIng);
+        ASSERT_TRUE(ing.primeAutoInc().ok());
+        ing.buffer().setInteger(fields::RecepieIng::KEYIDRECEPIE, 1);
+        ASSERT_TRUE(ing.insert().ok());
+        st.reset();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(lines).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 10; BEGIN; "
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                         "INSERT INTO RecepieIng (KEYIDRECEPIE, QUANTITY) "
+                         "SELECT 1, printf('%.3000c', 'x') FROM n;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        const QString journal = lines + s("-journal");
+        ASSERT_TRUE(QFileInfo::exists(journal));
+        QTemporaryDir killed;
+        const QString copy = QDir(killed.path()).filePath(s("RECEPIEI.TPS"));
+        ASSERT_TRUE(QFile::copy(lines, copy));
+        ASSERT_TRUE(QFile::copy(journal, copy + s("-journal")));
+        (void)sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+
+        const QByteArray file = bytesOf(copy);
+        const QByteArray halfWritten = bytesOf(copy + s("-journal"));
+        ReadOnlyFile reader(killed.path(), TableId::RecepieIng, 100);
+        EXPECT_FALSE(readLineRatings(reader, read).ok());
+        EXPECT_EQ(bytesOf(copy), file);
+        EXPECT_EQ(bytesOf(copy + s("-journal")), halfWritten);
+    }
 }
