@@ -6,9 +6,13 @@
 //      recipes read again, every verdict folded again, the list formatted, the highlight kept;
 //  (d) the same refresh after another window changed an ingredient line: every line read again too;
 //  (e) the switch "only recipes no member must avoid" clicked: the recipes read again and left out.
-// (b) to (e) are given against (a) measured in the same run; the goal is at most 2. Also shown: the
-// verdicts read afresh from both files, and the list's own read and formatting, and the floor under any
-// open: the rating columns of the lines and the foods read by SQLite alone through a fresh connection.
+// (b) to (e) are given against (a) measured in the same run; the goal is at most 2. The open and the
+// refresh after a changed line, the two nearest their goal, are also timed in turn with the bare read,
+// each iteration one of each in alternating order, so that a machine that slows down or speeds up
+// between benchmarks weighs on both alike; those ratios compare the medians of all runs timed. Also
+// shown: the verdicts read afresh from both files, and the list's own read and formatting, and the
+// floor under any open: the rating columns of the lines and the foods read by SQLite alone through a
+// fresh connection.
 
 #include "benchsize.h"
 #include "benchsupport.h"
@@ -33,12 +37,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 using namespace nm;
 using store::TableId;
@@ -296,6 +305,69 @@ void changeElsewhere(TableId table, int round) {
     must(other.store().relation(table).update(), "update");
 }
 
+// The seconds of every run the in-turn benchmarks timed, by what was timed.
+std::map<std::string, std::vector<double>> gInTurn;
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The bare read as BareRecipeView times it, on a session and view of its own made once.
+class BareRead {
+public:
+    BareRead() : m_session(messages(), dataDir().path()) {
+        must(m_session.store().relation(TableId::Recepie).open(), "open");
+        m_view.emplace(m_session.store(), TableId::Recepie, store::keys::Recepie::KEYNAME);
+    }
+    double seconds() {
+        QVector<store::ViewRow> rows;
+        const double s = secondsOf([&] { must(m_view->load(rows), "read"); });
+        benchmark::DoNotOptimize(rows.data());
+        return s;
+    }
+
+private:
+    platform::Session m_session;
+    std::optional<store::View> m_view;
+};
+
+// Runs `timed` and the bare read once each per iteration, in alternating order; `timed` gives the
+// seconds of what it timed. The iteration's time is that of `timed`.
+void inTurn(benchmark::State& state, const std::string& name, const std::function<double()>& timed) {
+    BareRead bare;
+    bool bareFirst = false;
+    for (auto _ : state) {
+        bareFirst = !bareFirst;
+        if (bareFirst)
+            gInTurn[name + "/bare"].push_back(bare.seconds());
+        const double s = timed();
+        if (!bareFirst)
+            gInTurn[name + "/bare"].push_back(bare.seconds());
+        gInTurn[name].push_back(s);
+        state.SetIterationTime(s);
+    }
+}
+
+void MealsOpenInTurn(benchmark::State& state) {
+    inTurn(state, "open", [&] {
+        std::unique_ptr<household::HouseholdMeals> w;
+        const double s = secondsOf([&] { w = openWindow(); });
+        if (w->list().rowCount() != kRecipes)
+            state.SkipWithError("the window did not list every recipe");
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return s;
+    });
+}
+
 // (c) and (d) The refresh of an open window after another window's change.
 void MealsRefresh(benchmark::State& state, TableId changed) {
     auto w = openWindow();
@@ -307,6 +379,15 @@ void MealsRefresh(benchmark::State& state, TableId changed) {
         w->reload();
     }
     state.counters["rows"] = w->list().rowCount();
+}
+
+void MealsRefreshInTurn(benchmark::State& state) {
+    auto w = openWindow();
+    int round = 0;
+    inTurn(state, "refresh after a changed line", [&] {
+        changeElsewhere(TableId::RecepieIng, ++round);
+        return secondsOf([&] { w->reload(); });
+    });
 }
 
 // (d) The switch clicked, on and off in turn.
@@ -335,6 +416,8 @@ BENCHMARK(MealsOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MealsRefresh, FoodRated, TableId::Food)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MealsRefresh, LineChanged, TableId::RecepieIng)->Unit(benchmark::kMillisecond);
 BENCHMARK(MealsSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(MealsOpenInTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MealsRefreshInTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -348,6 +431,14 @@ int main(int argc, char** argv) {
     ratio(reporter, "MealsRefresh/FoodRated", "BareRecipeView", " (goal: at most 2)");
     ratio(reporter, "MealsRefresh/LineChanged", "BareRecipeView", " (goal: at most 2)");
     ratio(reporter, "MealsSwitch", "BareRecipeView", " (goal: at most 2)");
+    for (const char* name : {"open", "refresh after a changed line"}) {
+        const auto& timed = gInTurn[name];
+        const auto& bare = gInTurn[std::string(name) + "/bare"];
+        if (!timed.empty() && median(bare) > 0)
+            std::printf("Household Meals %s / bare recipe view read, in turn, medians of %zu and %zu: %.2f "
+                        "(goal: at most 2)\n",
+                        name, timed.size(), bare.size(), median(timed) / median(bare));
+    }
     // The cells cannot be drawn before the lines are read: no open takes less than the two together.
     const auto& t = reporter.real;
     if (t.count("LinesReadFloor") && t.count("MealsShowAndPaint") && t.count("BareRecipeView") &&
