@@ -131,12 +131,24 @@ LineReader::LineReader(const QString& directory) : m_file(directory, TableId::Re
 
 LineReader::~LineReader() {
     (void)finish();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void LineReader::start(RecipeRatings& ratings, bool linesWritten) {
     (void)finish();
-    m_running = std::async(std::launch::async, [this, &ratings, linesWritten] {
-        return ratings.refreshLines(m_file, linesWritten);
+    if (m_thread.joinable())
+        m_thread.join();
+    std::promise<Result> done;
+    m_running = done.get_future();
+    // The result is handed over as the thread's last act: the window need not wait for the thread to end,
+    // which it does on its own meanwhile, and is joined at the next read or when the reader goes.
+    m_thread = std::thread([this, &ratings, linesWritten, done = std::move(done)]() mutable {
+        try {
+            done.set_value(ratings.refreshLines(m_file, linesWritten));
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
     });
 }
 

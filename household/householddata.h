@@ -18,6 +18,7 @@
 #include <optional>
 #include <QHash>
 #include <QVector>
+#include <thread>
 #include <vector>
 
 namespace nm::household {
@@ -81,6 +82,7 @@ public:
 
 private:
     store::ReadOnlyFile m_file;
+    std::thread m_thread;
     std::future<store::Result> m_running;
 };
 
