@@ -88,9 +88,17 @@ Result RecipeRatings::refreshFoods(store::DataStore& store) {
         return r;
     m_foods.clear();
     m_foodsSeen.reset();
+    std::vector<store::FoodRating> foods;
     if (r.ok())
-        r = store::readFoodRatings(store,
-                                   [this](qint32 food, const BloodCodes& codes) { m_foods[food] = codes; });
+        r = store::readFoodRatings(store, foods);
+    if (r.ok()) {
+        qint32 highest = 0;
+        for (const store::FoodRating& f : foods)
+            highest = std::max(highest, f.food);
+        m_foods.reserveIds(highest);
+        for (const store::FoodRating& f : foods)
+            m_foods[f.food] = f.codes;
+    }
     if (!r.ok()) {
         m_foods.clear();
         return r;

@@ -155,6 +155,10 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
     // (and created or upgraded it, should it need that), so the side never does either.
     if (this->session().store().table(TableId::RecepieIng).open().ok())
         startReadingLines();
+    // The other files in the order every session attaches them: a file opened before one attached later
+    // has that one detached and attached again. One that cannot be opened has been reported.
+    for (TableId id : {TableId::Food, TableId::Recepie, TableId::Member})
+        (void)this->session().store().table(id).open();
     // A member's cell looks as the food list's rating cell of a ticked blood type.
     int everyType = 0;
     for (BloodType t : kBloodTypes)

@@ -18,6 +18,7 @@ struct ScanState {
     const std::function<void(qint32, const BloodCodes&)>* food = nullptr;
     const std::function<void(qint32, qint32, const BloodCodes&)>* line = nullptr;
     std::vector<LineRating>* lines = nullptr;
+    std::vector<FoodRating>* foods = nullptr;
 };
 
 // Byte fields keep the low byte of whatever another tool may have stored, as a record buffer does.
@@ -43,6 +44,13 @@ void foodStep(sqlite3_context* ctx, int, sqlite3_value** v) {
     const auto* state = static_cast<const ScanState*>(sqlite3_user_data(ctx));
     keeping(ctx, [&] {
         (*state->food)(longOf(v[0]), {byteOf(v[1]), byteOf(v[2]), byteOf(v[3]), byteOf(v[4])});
+    });
+}
+
+void foodIntoStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    auto* state = static_cast<ScanState*>(sqlite3_user_data(ctx));
+    keeping(ctx, [&] {
+        state->foods->push_back({longOf(v[0]), {byteOf(v[1]), byteOf(v[2]), byteOf(v[3]), byteOf(v[4])}});
     });
 }
 
@@ -131,12 +139,13 @@ qint64 rowsAtMost(sqlite3* db, const Place& place) {
 Result readAll(sqlite3* db, const Place& place, const char* function, int args,
                void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state,
                std::initializer_list<Field> arguments, Field notZero) {
-    if (state.lines) {
-        try {
+    try {
+        if (state.lines)
             state.lines->reserve(state.lines->size() + std::size_t(rowsAtMost(db, place)));
-        } catch (const std::bad_alloc&) {
-            // Only a matter of speed: the lines are then added as they come.
-        }
+        if (state.foods)
+            state.foods->reserve(state.foods->size() + std::size_t(rowsAtMost(db, place)));
+    } catch (const std::bad_alloc&) {
+        // Only a matter of speed: the rows are then added as they come.
     }
     return aggregate(db, function, args, step, state,
                      QLatin1String("SELECT ") + QLatin1String(function) + QLatin1Char('(') +
@@ -165,6 +174,18 @@ Result readFoodRatings(DataStore& store,
     state.food = &each;
     return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, foodStep, state,
                    {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB},
+                   food::KEYIDFOOD);
+}
+
+Result readFoodRatings(DataStore& store, std::vector<FoodRating>& out) {
+    namespace food = fields::Food;
+    const Result r = store.table(TableId::Food).open();
+    if (!r.ok())
+        return r;
+    ScanState state;
+    state.foods = &out;
+    return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, foodIntoStep,
+                   state, {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB},
                    food::KEYIDFOOD);
 }
 

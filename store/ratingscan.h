@@ -18,6 +18,13 @@ namespace nm::store {
 Result readFoodRatings(DataStore& store,
                        const std::function<void(qint32 food, const BloodCodes& codes)>& each);
 
+// The same foods, appended to `out` as they are read, with room made once for as many as the file holds.
+struct FoodRating {
+    qint32 food;
+    BloodCodes codes;
+};
+Result readFoodRatings(DataStore& store, std::vector<FoodRating>& out);
+
 // Calls `each(recipe ID, food ID, copied ratings O, A, B, AB)` once for every ingredient line that belongs
 // to a recipe (REI:KEYIDRECEPIE not 0), in no particular order. Opens RecepieIng when it is not open yet.
 Result readLineRatings(DataStore& store,

@@ -182,8 +182,19 @@ TEST_F(MemberTable, RatingReadsGiveEveryFoodAndEveryRecipeLine) {
                     foods << QStringLiteral("%1 %2").arg(food).arg(codes(c));
                 }).ok());
     foods.sort();
-    EXPECT_EQ(foods, (QStringList{QStringLiteral("%1 2412").arg(bread), QStringLiteral("%1 4444").arg(rice),
-                                  s("90000000 0001")}));
+    const QStringList expectedFoods{QStringLiteral("%1 2412").arg(bread), QStringLiteral("%1 4444").arg(rice),
+                                    s("90000000 0001")};
+    EXPECT_EQ(foods, expectedFoods);
+    // Straight into a vector, after what it held already, the same foods come.
+    std::vector<FoodRating> keptFoods{{5, {1, 1, 1, 1}}};
+    ASSERT_TRUE(readFoodRatings(*st, keptFoods).ok());
+    ASSERT_FALSE(keptFoods.empty());
+    EXPECT_EQ(keptFoods.front().food, 5);
+    foods.clear();
+    for (std::size_t i = 1; i < keptFoods.size(); ++i)
+        foods << QStringLiteral("%1 %2").arg(keptFoods[i].food).arg(codes(keptFoods[i].codes));
+    foods.sort();
+    EXPECT_EQ(foods, expectedFoods);
     QStringList lines;
     ASSERT_TRUE(readLineRatings(*st, [&](qint32 recipe, qint32 food, const BloodCodes& copied) {
                     lines << QStringLiteral("%1 %2 %3").arg(recipe).arg(food).arg(codes(copied));
