@@ -40,7 +40,11 @@ template <typename Keep> void keeping(sqlite3_context* ctx, Keep keep) {
     }
 }
 
+// The rows without an ID of their own (0) are left out here rather than by a condition in the
+// statement: SQLite would read the ID twice for every row, and the condition costs as much again.
 void foodStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    if (longOf(v[0]) == 0)
+        return;
     const auto* state = static_cast<const ScanState*>(sqlite3_user_data(ctx));
     keeping(ctx, [&] {
         (*state->food)(longOf(v[0]), {byteOf(v[1]), byteOf(v[2]), byteOf(v[3]), byteOf(v[4])});
@@ -48,6 +52,8 @@ void foodStep(sqlite3_context* ctx, int, sqlite3_value** v) {
 }
 
 void foodIntoStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    if (longOf(v[0]) == 0)
+        return;
     auto* state = static_cast<ScanState*>(sqlite3_user_data(ctx));
     keeping(ctx, [&] {
         state->foods->push_back({longOf(v[0]), {byteOf(v[1]), byteOf(v[2]), byteOf(v[3]), byteOf(v[4])}});
@@ -55,6 +61,8 @@ void foodIntoStep(sqlite3_context* ctx, int, sqlite3_value** v) {
 }
 
 void lineStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    if (longOf(v[0]) == 0)
+        return;
     const auto* state = static_cast<const ScanState*>(sqlite3_user_data(ctx));
     keeping(ctx, [&] {
         (*state->line)(longOf(v[0]), longOf(v[1]), {byteOf(v[2]), byteOf(v[3]), byteOf(v[4]), byteOf(v[5])});
@@ -64,6 +72,8 @@ void lineStep(sqlite3_context* ctx, int, sqlite3_value** v) {
 // Straight into the caller's vector: a call through a std::function for each of many thousand lines
 // costs more than keeping the line.
 void lineIntoStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    if (longOf(v[0]) == 0)
+        return;
     auto* state = static_cast<ScanState*>(sqlite3_user_data(ctx));
     keeping(ctx, [&] {
         state->lines->push_back(
@@ -135,10 +145,10 @@ qint64 rowsAtMost(sqlite3* db, const Place& place) {
 }
 
 // One pass over the table: the file is read straight through (NOT INDEXED), since walking a key would
-// look every row up again.
+// look every row up again. Every row goes to `step`, whose first argument is the row's ID field.
 Result readAll(sqlite3* db, const Place& place, const char* function, int args,
                void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state,
-               std::initializer_list<Field> arguments, Field notZero) {
+               std::initializer_list<Field> arguments) {
     try {
         if (state.lines)
             state.lines->reserve(state.lines->size() + std::size_t(rowsAtMost(db, place)));
@@ -150,7 +160,7 @@ Result readAll(sqlite3* db, const Place& place, const char* function, int args,
     return aggregate(db, function, args, step, state,
                      QLatin1String("SELECT ") + QLatin1String(function) + QLatin1Char('(') +
                          columns(arguments) + QLatin1String(") FROM ") + place.table +
-                         QLatin1String(" NOT INDEXED WHERE ") + columns({notZero}) + QLatin1String(" <> 0"));
+                         QLatin1String(" NOT INDEXED"));
 }
 
 Result readLines(sqlite3* db, const Place& place, void (*step)(sqlite3_context*, int, sqlite3_value**),
@@ -158,8 +168,7 @@ Result readLines(sqlite3* db, const Place& place, void (*step)(sqlite3_context*,
     namespace line = fields::RecepieIng;
     return readAll(
         db, place, "nm_line_ratings", 6, step, state,
-        {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB},
-        line::KEYIDRECEPIE);
+        {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB});
 }
 
 } // namespace
@@ -173,8 +182,7 @@ Result readFoodRatings(DataStore& store,
     ScanState state;
     state.food = &each;
     return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, foodStep, state,
-                   {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB},
-                   food::KEYIDFOOD);
+                   {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
 }
 
 Result readFoodRatings(DataStore& store, std::vector<FoodRating>& out) {
@@ -185,8 +193,7 @@ Result readFoodRatings(DataStore& store, std::vector<FoodRating>& out) {
     ScanState state;
     state.foods = &out;
     return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, foodIntoStep,
-                   state, {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB},
-                   food::KEYIDFOOD);
+                   state, {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
 }
 
 Result
