@@ -178,10 +178,11 @@ int importRecipes(Context& c, const QString& file, const Invocation& inv) {
         return fail(c, command, QStringLiteral("%1; nothing was imported").arg(r.text));
     c.out << QStringLiteral("%1 imported").arg(platform::counted(stored, "recipe", "recipes"));
     if (!plan.unmatched.isEmpty())
-        c.out
-            << (add ? QStringLiteral(", %1 added")
-                          .arg(platform::counted(plan.unmatched.size(), "food", "foods"))
-                    : QStringLiteral(", %1 ingredient names kept without a food").arg(plan.unmatched.size()));
+        c.out << (add ? QStringLiteral(", %1 added")
+                            .arg(platform::counted(plan.unmatched.size(), "food", "foods"))
+                      : QStringLiteral(", %1 kept without a food")
+                            .arg(platform::counted(plan.unmatched.size(), "ingredient name",
+                                                   "ingredient names")));
     c.out << Qt::endl;
     return Done;
 }

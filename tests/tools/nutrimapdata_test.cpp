@@ -238,6 +238,13 @@ TEST_F(DataTool, RecipesExportedAndImportedIntoAnotherDirectory) {
     EXPECT_TRUE(asks.err.contains(s("  Rice (1 line)"))) << asks.err.toStdString();
     EXPECT_TRUE(foodNames(other.path()).isEmpty());
 
+    QTemporaryDir kept;
+    const Outcome keeps = tool(file + QStringList{s("--keep-lines")}, {}, kept.path());
+    ASSERT_EQ(keeps.status, 0) << keeps.err.toStdString();
+    EXPECT_TRUE(keeps.out.contains(s("1 recipe imported, 1 ingredient name kept without a food")))
+        << keeps.out.toStdString();
+    EXPECT_TRUE(foodNames(kept.path()).isEmpty());
+
     const Outcome imported = tool(file + QStringList{s("--add-foods")}, {}, other.path());
     ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
     EXPECT_TRUE(imported.out.contains(s("1 recipe imported, 1 food added"))) << imported.out.toStdString();
