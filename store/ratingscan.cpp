@@ -171,49 +171,50 @@ Result readLines(sqlite3* db, const Place& place, void (*step)(sqlite3_context*,
         {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB});
 }
 
+// The session's reads: the table is opened first when it is not open yet.
+Result readFoods(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state) {
+    namespace food = fields::Food;
+    const Result r = store.table(TableId::Food).open();
+    if (!r.ok())
+        return r;
+    return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, step, state,
+                   {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
+}
+
+Result readLines(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state) {
+    const Result r = store.table(TableId::RecepieIng).open();
+    if (!r.ok())
+        return r;
+    return readLines(store.connection(), placeIn(store, TableId::RecepieIng), step, state);
+}
+
 } // namespace
 
 Result readFoodRatings(DataStore& store,
                        const std::function<void(qint32 food, const BloodCodes& codes)>& each) {
-    namespace food = fields::Food;
-    const Result r = store.table(TableId::Food).open();
-    if (!r.ok())
-        return r;
     ScanState state;
     state.food = &each;
-    return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, foodStep, state,
-                   {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
+    return readFoods(store, foodStep, state);
 }
 
 Result readFoodRatings(DataStore& store, std::vector<FoodRating>& out) {
-    namespace food = fields::Food;
-    const Result r = store.table(TableId::Food).open();
-    if (!r.ok())
-        return r;
     ScanState state;
     state.foods = &out;
-    return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, foodIntoStep,
-                   state, {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
+    return readFoods(store, foodIntoStep, state);
 }
 
 Result
 readLineRatings(DataStore& store,
                 const std::function<void(qint32 recipe, qint32 food, const BloodCodes& copied)>& each) {
-    const Result r = store.table(TableId::RecepieIng).open();
-    if (!r.ok())
-        return r;
     ScanState state;
     state.line = &each;
-    return readLines(store.connection(), placeIn(store, TableId::RecepieIng), lineStep, state);
+    return readLines(store, lineStep, state);
 }
 
 Result readLineRatings(DataStore& store, std::vector<LineRating>& out) {
-    const Result r = store.table(TableId::RecepieIng).open();
-    if (!r.ok())
-        return r;
     ScanState state;
     state.lines = &out;
-    return readLines(store.connection(), placeIn(store, TableId::RecepieIng), lineIntoStep, state);
+    return readLines(store, lineIntoStep, state);
 }
 
 Result readLineRatings(ReadOnlyFile& file, std::vector<LineRating>& out) {
