@@ -12,7 +12,6 @@
 #include "store/result.h"
 
 #include <functional>
-
 #include <future>
 #include <memory>
 #include <optional>

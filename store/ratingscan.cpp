@@ -119,7 +119,8 @@ struct Place {
     QString table;
 };
 
-Place placeIn(DataStore&, TableId table) {
+// A session's table, attached under its schema name.
+Place attached(TableId table) {
     return {sql::schemaName(table), sql::tableRef(table)};
 }
 
@@ -177,7 +178,7 @@ Result readFoods(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_v
     const Result r = store.table(TableId::Food).open();
     if (!r.ok())
         return r;
-    return readAll(store.connection(), placeIn(store, TableId::Food), "nm_food_ratings", 5, step, state,
+    return readAll(store.connection(), attached(TableId::Food), "nm_food_ratings", 5, step, state,
                    {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
 }
 
@@ -185,7 +186,7 @@ Result readLines(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_v
     const Result r = store.table(TableId::RecepieIng).open();
     if (!r.ok())
         return r;
-    return readLines(store.connection(), placeIn(store, TableId::RecepieIng), step, state);
+    return readLines(store.connection(), attached(TableId::RecepieIng), step, state);
 }
 
 } // namespace
