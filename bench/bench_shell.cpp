@@ -7,11 +7,11 @@
 // A third child shows the same empty window with one line of text in it: the least any window with
 // words costs, since the first text drawn makes Qt read the system's font configuration and list its
 // fonts. Its ratio to the minimal window is the floor under the frame's.
+#include "benchsupport.h"
 #include "platform/dialogunits.h"
 #include "shell/launchers.h"
 #include "shell/program.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -29,14 +29,10 @@
 
 namespace {
 
+using nm::bench::median;
+
 QString gSelf; // this program, by a path that holds in the child's own directory
 std::map<std::string, std::vector<double>> gSeconds;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 [[noreturn]] void reportShownAndEnd() {
     std::fputs("shown\n", stdout);

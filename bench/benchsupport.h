@@ -7,13 +7,22 @@
 #include "platform/services.h"
 #include "store/result.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace nm::bench {
+
+// The middle of the times, or the mean of the two in the middle; 0 for none.
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // A benchmark whose set-up failed would measure nothing: stop at once and say why.
 inline void must(const store::Result& r, const char* what) {
