@@ -13,9 +13,7 @@
 
 #include <functional>
 #include <future>
-#include <memory>
 #include <optional>
-#include <QHash>
 #include <QVector>
 #include <thread>
 #include <vector>
