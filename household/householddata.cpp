@@ -82,27 +82,35 @@ void RecipeRatings::clear() {
 // at the next refresh, which then reads it again.
 
 Result RecipeRatings::refreshFoods(store::DataStore& store) {
-    Result r = store.table(TableId::Food).open();
-    const Seen seen{&store, store.changeCount(TableId::Food)};
-    if (r.ok() && m_foodsSeen == seen)
-        return r;
+    const Result opened = store.table(TableId::Food).open();
+    return readFoods(
+        opened, {&store, store.changeCount(TableId::Food)},
+        [&](std::vector<store::FoodRating>& foods) { return store::readFoodRatings(store, foods); });
+}
+
+Result RecipeRatings::refreshFoods(store::ReadOnlyFile& file) {
+    const Result opened = file.open();
+    return readFoods(opened, {&file, file.changeCount()}, [&](std::vector<store::FoodRating>& foods) {
+        return store::readFoodRatings(file, foods);
+    });
+}
+
+Result RecipeRatings::readFoods(const Result& opened, const Seen& seen,
+                                const std::function<Result(std::vector<store::FoodRating>&)>& read) {
+    if (opened.ok() && m_foodsSeen == seen)
+        return opened;
     m_foods.clear();
     m_foodsSeen.reset();
     std::vector<store::FoodRating> foods;
-    if (r.ok())
-        r = store::readFoodRatings(store, foods);
-    if (r.ok()) {
-        qint32 highest = 0;
-        for (const store::FoodRating& f : foods)
-            highest = std::max(highest, f.food);
-        m_foods.reserveIds(highest);
-        for (const store::FoodRating& f : foods)
-            m_foods[f.food] = f.codes;
-    }
-    if (!r.ok()) {
-        m_foods.clear();
+    const Result r = opened.ok() ? read(foods) : opened;
+    if (!r.ok())
         return r;
-    }
+    qint32 highest = 0;
+    for (const store::FoodRating& f : foods)
+        highest = std::max(highest, f.food);
+    m_foods.reserveIds(highest);
+    for (const store::FoodRating& f : foods)
+        m_foods[f.food] = f.codes;
     m_foodsSeen = seen;
     return r;
 }
@@ -135,47 +143,66 @@ Result RecipeRatings::readLines(const Result& opened, const Seen& seen, bool lin
 }
 
 // A lock held for longer is waited for by the window's own read, which lets the user give up.
-LineReader::LineReader(const QString& directory) : m_file(directory, TableId::RecepieIng, 250) {}
+VerdictReader::VerdictReader(const QString& directory)
+    : m_lines(directory, TableId::RecepieIng, 250), m_foods(directory, TableId::Food, 250) {}
 
-LineReader::~LineReader() {
+VerdictReader::~VerdictReader() {
     (void)finish();
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void LineReader::start(RecipeRatings& ratings, bool linesWritten) {
+void VerdictReader::start(RecipeRatings& ratings, bool linesWritten, std::function<void()> done) {
     (void)finish();
     if (m_thread.joinable())
         m_thread.join();
-    std::promise<Result> done;
-    m_running = done.get_future();
-    // The result is handed over as the thread's last act: the window need not wait for the thread to end,
-    // which it does on its own meanwhile, and is joined at the next read or when the reader goes.
-    m_thread = std::thread([this, &ratings, linesWritten, done = std::move(done)]() mutable {
-        try {
-            done.set_value(ratings.refreshLines(m_file, linesWritten));
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
+    std::promise<Outcome> result;
+    m_running = result.get_future();
+    // The result is handed over as the thread's last act but one: the window need not wait for the
+    // thread to end, which it does on its own meanwhile, and is joined at the next read or when the
+    // reader goes.
+    m_thread = std::thread(
+        [this, &ratings, linesWritten, result = std::move(result), done = std::move(done)]() mutable {
+            try {
+                Outcome o;
+                o.linesRead = ratings.refreshLines(m_lines, linesWritten).ok();
+                o.foodsRead = ratings.refreshFoods(m_foods).ok();
+                if (o.linesRead && o.foodsRead)
+                    ratings.verdicts(m_verdicts);
+                result.set_value(o);
+            } catch (...) {
+                result.set_exception(std::current_exception());
+            }
+            if (done)
+                done();
+        });
 }
 
-bool LineReader::finish() {
+VerdictReader::Outcome VerdictReader::finish(VerdictTable* verdicts) {
     if (!m_running.valid())
-        return false;
-    // By the time the window has read everything else the read is nearly done. Asleep, this thread
+        return {};
+    // By the time the window has done everything else the read is nearly done. Asleep, this thread
     // would wait for the system to wake it as well, which can take longer than the rest of the read;
     // so it looks again and again for a short while first.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
     while (m_running.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
-    const Result r = m_running.get();
+    Outcome o;
+    try {
+        o = m_running.get();
+    } catch (const std::exception&) {
+        // Out of memory on the side: the window's own read meets it again.
+    }
     // The window's own read meets the trouble again and tells the user; the next read here connects
     // afresh.
-    if (!r.ok())
-        m_file.close();
-    return r.ok();
+    if (!o.linesRead)
+        m_lines.close();
+    if (!o.foodsRead)
+        m_foods.close();
+    if (o.linesRead && o.foodsRead && verdicts)
+        std::swap(*verdicts, m_verdicts);
+    return o;
 }
 
 void RecipeRatings::verdicts(VerdictTable& out) const {
@@ -203,6 +230,18 @@ Result readVerdicts(store::DataStore& store, VerdictTable& out) {
     RecipeRatings ratings;
     const Result r = ratings.refresh(store);
     ratings.verdicts(out);
+    return r;
+}
+
+Result readSomeVerdicts(store::DataStore& store, const std::vector<qint32>& recipes, VerdictTable& out) {
+    out.clear();
+    std::vector<store::RecipeLineRating> lines;
+    const Result r = store::readRecipeLineRatings(store, recipes, lines);
+    if (!r.ok())
+        return r;
+    const BloodCodes none{};
+    for (const store::RecipeLineRating& line : lines)
+        foldLine(out[line.recipe], line.foodFound ? line.current : none, line.copied, line.foodFound);
     return r;
 }
 

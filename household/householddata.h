@@ -37,7 +37,8 @@ public:
     // half of what was read would give verdicts that look right and are not.
     store::Result refreshFoods(store::DataStore& store);
     store::Result refreshLines(store::DataStore& store, bool linesWritten);
-    // The lines' half through their file opened read-only, on a thread of its own.
+    // The two halves through their files opened read-only, on a thread of their own.
+    store::Result refreshFoods(store::ReadOnlyFile& file);
     store::Result refreshLines(store::ReadOnlyFile& file, bool linesWritten);
     void clear();
     // Every recipe's verdict, by recipe ID, from what was read; a recipe without lines has none.
@@ -52,6 +53,8 @@ private:
         qint64 count = 0;
         bool operator==(const Seen&) const = default;
     };
+    store::Result readFoods(const store::Result& opened, const Seen& seen,
+                            const std::function<store::Result(std::vector<store::FoodRating>&)>& read);
     store::Result readLines(const store::Result& opened, const Seen& seen, bool linesWritten,
                             const std::function<store::Result()>& read);
     ById<BloodCodes> m_foods;
@@ -60,31 +63,45 @@ private:
     std::optional<Seen> m_linesSeen;
 };
 
-// Reads the ingredient lines on a thread of its own, through a read-only connection of its own, while the
-// window reads everything else: the lines are the larger part of a refresh. The window's own session has
-// opened and checked the file before; when anything here fails, the read counts as not done and the
-// window reads the lines itself, where failures reach the user.
-class LineReader {
+// Reads the ingredient lines and then the foods on a thread of its own, each through a read-only
+// connection of its own, and works out every recipe's verdict from them, while the window reads and
+// shows everything else. The window's own session has opened and checked both files before; when
+// anything here fails, that half counts as not read and the window reads it itself, where failures reach
+// the user.
+class VerdictReader {
 public:
-    explicit LineReader(const QString& directory);
-    ~LineReader();
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
+    explicit VerdictReader(const QString& directory);
+    ~VerdictReader();
+    VerdictReader(const VerdictReader&) = delete;
+    VerdictReader& operator=(const VerdictReader&) = delete;
 
-    // Starts refreshing the lines of `ratings`, which nothing else touches until finish().
-    void start(RecipeRatings& ratings, bool linesWritten);
-    // Waits for the read to end; whether it was done.
-    bool finish();
+    // Starts refreshing `ratings`, which nothing else touches until finish(). `done` is called on the
+    // reader's thread once the result is ready.
+    void start(RecipeRatings& ratings, bool linesWritten, std::function<void()> done = {});
+    struct Outcome {
+        bool linesRead = false;
+        bool foodsRead = false;
+    };
+    // Waits for the read to end. When both halves were read, `verdicts` (if given) takes every recipe's
+    // verdict from them.
+    Outcome finish(VerdictTable* verdicts = nullptr);
     bool running() const { return m_running.valid(); }
 
 private:
-    store::ReadOnlyFile m_file;
+    store::ReadOnlyFile m_lines;
+    store::ReadOnlyFile m_foods;
+    VerdictTable m_verdicts;
     std::thread m_thread;
-    std::future<store::Result> m_running;
+    std::future<Outcome> m_running;
 };
 
 // Every recipe's verdict read afresh from both files.
 store::Result readVerdicts(store::DataStore& store, VerdictTable& out);
+
+// The verdicts of a few recipes, read through their keys: the same as the ones worked out from every
+// line and food read at the same moment. A recipe without lines has none.
+store::Result readSomeVerdicts(store::DataStore& store, const std::vector<qint32>& recipes,
+                               VerdictTable& out);
 
 // One recipe's ingredient lines with their foods, in the order of its ingredient list.
 store::Result readRecipeLines(store::DataStore& store, qint32 recipe, QVector<IngredientLine>& out);

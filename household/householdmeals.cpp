@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -150,15 +151,16 @@ private:
 HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<platform::Session> session,
                                QWidget* parent)
     : platform::ListWindow(services, std::move(session), procedure(), parent),
-      m_lineReader(std::make_unique<LineReader>(this->session().store().directory())) {
-    // The lines take longest to read: their read starts first, once this session has opened their file
-    // (and created or upgraded it, should it need that), so the side never does either.
-    if (this->session().store().table(TableId::RecepieIng).open().ok())
-        startReadingLines();
-    // The other files in the order every session attaches them: a file opened before one attached later
-    // has that one detached and attached again. One that cannot be opened has been reported.
+      m_reader(std::make_unique<VerdictReader>(this->session().store().directory())) {
+    // The verdicts take longest to read: their read starts first, once this session has opened both
+    // their files (and created or upgraded them, should they need that), so the side never does either.
+    // The files are opened in the order every session attaches them: a file opened before one attached
+    // later has that one detached and attached again. One that cannot be opened has been reported.
+    store::DataStore& st = this->session().store();
+    if (st.table(TableId::RecepieIng).open().ok() && st.table(TableId::Food).open().ok())
+        startReading();
     for (TableId id : {TableId::Food, TableId::Recepie, TableId::Member})
-        (void)this->session().store().table(id).open();
+        (void)st.table(id).open();
     // A member's cell looks as the food list's rating cell of a ticked blood type.
     int everyType = 0;
     for (BloodType t : kBloodTypes)
@@ -222,7 +224,10 @@ void HouseholdMeals::buildControls() {
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(m_noAvoid, &QCheckBox::toggled, this, [this] { refreshList(); });
+    connect(m_noAvoid, &QCheckBox::toggled, this, [this] {
+        completeVerdicts();
+        refreshList();
+    });
     connect(m_update, &QPushButton::clicked, this, &HouseholdMeals::updateFromFoods);
     connect(m_foods, &QPushButton::clicked, this, [this] { openFoodsForTable(); });
     connect(m_export, &QPushButton::clicked, this, &HouseholdMeals::showExportMenu);
@@ -247,23 +252,102 @@ void HouseholdMeals::setUpColumns() {
     list().setColumns(columns);
 }
 
-void HouseholdMeals::startReadingLines() {
+void HouseholdMeals::startReading() {
     m_linesSeenAtStart = session().store().changeCount(TableId::RecepieIng);
-    m_lineReader->start(m_ratings, m_linesWritten);
+    m_complete = false;
+    const quint64 run = ++m_runs;
+    // The window completes the verdicts when the reader is done, unless it needed them earlier.
+    QPointer<HouseholdMeals> self(this);
+    m_reader->start(m_ratings, m_linesWritten, [self, run] {
+        QMetaObject::invokeMethod(
+            self,
+            [self, run] {
+                if (self && self->m_runs == run)
+                    self->completeVerdicts();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void HouseholdMeals::finishVerdicts() {
-    // A read that fails is reported; the list then shows the verdicts of what could be read.
+void HouseholdMeals::completeVerdicts() {
+    if (m_complete)
+        return;
+    // First: a report below may let other events in, and none of them is to do this again.
+    m_complete = true;
+    // A half that could not be read on the side is read here, also to tell the user why; the list then
+    // shows the verdicts of what could be read.
     store::DataStore& st = session().store();
-    const store::Result foods = m_ratings.refreshFoods(st);
-    const bool linesRead = m_lineReader->finish();
-    // Read here again when it could not be done on the side, also to tell the user why.
-    const store::Result lines = linesRead ? store::Result::success() : m_ratings.refreshLines(st, true);
+    const VerdictReader::Outcome side = m_reader->finish(&m_verdicts);
+    const store::Result foods = side.foodsRead ? store::Result::success() : m_ratings.refreshFoods(st);
+    const store::Result lines = side.linesRead ? store::Result::success() : m_ratings.refreshLines(st, true);
     m_linesWritten = false;
-    if (!foods.ok() || !lines.ok())
-        m_ratings.clear();
+    if (!side.foodsRead || !side.linesRead) {
+        if (!foods.ok() || !lines.ok())
+            m_ratings.clear();
+        m_ratings.verdicts(m_verdicts);
+    }
+    // The cells drawn before are drawn again only where they may differ now.
+    bool redraw = m_askedBeyond;
+    const RecipeVerdict none;
+    for (const qint32 id : m_firstIds) {
+        const RecipeVerdict* first = m_first.find(id);
+        const RecipeVerdict* now = m_verdicts.find(id);
+        if ((first ? *first : none) != (now ? *now : none))
+            redraw = true;
+    }
+    m_first.clear();
+    m_firstIds.clear();
+    m_askedBeyond = false;
+    if (redraw)
+        m_list->viewport()->update();
     platform::reportReadFailure(st, foods.ok() ? lines : foods, {TableId::RecepieIng, TableId::Food});
-    m_ratings.verdicts(m_verdicts);
+}
+
+// The verdicts of the recipes in sight, read through their keys, so that the list can be shown before
+// every verdict is in.
+void HouseholdMeals::coverShownRecipes() {
+    if (m_complete)
+        return;
+    const int rows = list().rowCount();
+    const int top = std::max(0, m_list->rowAt(0));
+    const int rowHeight = std::max(1, m_list->verticalHeader()->defaultSectionSize());
+    const int end = std::min(rows, top + m_list->height() / rowHeight + 1);
+    std::vector<qint32> wanted;
+    for (int r = top; r < end; ++r) {
+        const auto id = qint32(list().model().identityAt(r));
+        if (id != 0 && std::find(m_firstIds.begin(), m_firstIds.end(), id) == m_firstIds.end())
+            wanted.push_back(id);
+    }
+    if (wanted.empty())
+        return;
+    VerdictTable read;
+    if (!readSomeVerdicts(session().store(), wanted, read).ok()) {
+        // The full read meets the trouble again and tells the user.
+        completeVerdicts();
+        return;
+    }
+    for (const qint32 id : wanted) {
+        if (const RecipeVerdict* v = read.find(id))
+            m_first[id] = *v;
+        m_firstIds.push_back(id);
+    }
+}
+
+const RecipeVerdict* HouseholdMeals::verdictOf(qint32 recipe) const {
+    if (m_complete)
+        return m_verdicts.find(recipe);
+    if (std::find(m_firstIds.begin(), m_firstIds.end(), recipe) == m_firstIds.end()) {
+        // Not known yet: drawn blank, and again once every verdict is in.
+        m_askedBeyond = true;
+        return nullptr;
+    }
+    return m_first.find(recipe);
+}
+
+void HouseholdMeals::showEvent(QShowEvent* event) {
+    platform::ListWindow::showEvent(event);
+    // The window may have been given its size from last time: more recipes may be in sight.
+    coverShownRecipes();
 }
 
 std::array<qint64, 4> HouseholdMeals::changeCounts() {
@@ -289,10 +373,10 @@ void HouseholdMeals::reload() {
     for (TableId id : {TableId::Member, TableId::Food, TableId::RecepieIng})
         (void)st.table(id).open();
     m_seen = changeCounts();
-    if (m_lineReader->running())
+    if (m_reader->running())
         m_seen[2] = m_linesSeenAtStart; // what the read under way will find at least
     else
-        startReadingLines();
+        startReading();
 
     QVector<Member> members;
     const store::Result read = readMembers(st, members);
@@ -309,11 +393,14 @@ void HouseholdMeals::reload() {
     // The switch leaves recipes out by their verdicts, which must then be known before the list is read;
     // otherwise the cells find them when drawn, and the list is read meanwhile.
     if (m_noAvoid->isChecked()) {
-        finishVerdicts();
+        completeVerdicts();
         refreshList();
     } else {
         refreshList();
-        finishVerdicts();
+        m_first.clear();
+        m_firstIds.clear();
+        m_askedBeyond = false;
+        coverShownRecipes();
     }
     updateFoodsButton();
 
@@ -346,13 +433,13 @@ void HouseholdMeals::refreshList() {
 bool HouseholdMeals::keeps(qint32 recipe) const {
     if (!m_noAvoid->isChecked())
         return true;
-    const RecipeVerdict* verdict = m_verdicts.find(recipe);
+    const RecipeVerdict* verdict = verdictOf(recipe);
     return !verdict || noMemberMustAvoid(*verdict, m_members);
 }
 
 QVariant HouseholdMeals::cellData(qint32 recipe, int column, int role) const {
     const RecipeVerdict none;
-    const RecipeVerdict* found = m_verdicts.find(recipe);
+    const RecipeVerdict* found = verdictOf(recipe);
     const RecipeVerdict& verdict = found ? *found : none;
     const int member = column - 1;
     if (member >= 0 && member < m_members.size()) {
@@ -430,6 +517,8 @@ void HouseholdMeals::updateFromFoods() {
     const int row = list().currentRow();
     if (row < 0)
         return;
+    // Not while the lines are being read on the side.
+    completeVerdicts();
     const QString name = list().model().fieldTextAt(row, kRecipeName);
     const store::Result r =
         household::updateFromFoods(session().store(), qint32(list().model().identityAt(row)));
@@ -514,6 +603,7 @@ QVector<platform::ExportColumn> HouseholdMeals::exportColumns() {
 }
 
 QVector<QStringList> HouseholdMeals::exportRows() {
+    completeVerdicts();
     QVector<QStringList> out;
     const platform::ListModel& model = list().model();
     const int count = model.rowCount();

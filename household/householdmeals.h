@@ -62,7 +62,10 @@ public:
     int staleColumn() const { return int(m_members.size()) + 1; }
 
     // Reads the members, every recipe's verdict and the recipes again, keeping the highlighted recipe.
+    // The verdicts of the recipes in sight are read first; the rest come in on the side.
     void reload();
+    // Whether every recipe's verdict is in.
+    bool verdictsComplete() const { return m_complete; }
     // "Update from Foods" on the highlighted recipe.
     void updateFromFoods();
     // "Foods for the Table": a new food list, filtered to Benefit and Neutral for every member's blood
@@ -87,6 +90,7 @@ signals:
 
 protected:
     void userReturned() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -97,8 +101,11 @@ private:
     const RecipeExplanation* explanationOf(int row);
     void showDetail(int row);
     void refreshList();
-    void startReadingLines();
-    void finishVerdicts();
+    void startReading();
+    // Waits for every verdict, when they are not all in yet.
+    void completeVerdicts();
+    void coverShownRecipes();
+    const RecipeVerdict* verdictOf(qint32 recipe) const;
     std::array<qint64, 4> changeCounts();
     void updateFoodsButton();
 
@@ -115,10 +122,16 @@ private:
     QVector<Member> m_members;
     // Declared before the reader, which may still be filling them in while it goes.
     RecipeRatings m_ratings;
-    std::unique_ptr<LineReader> m_lineReader;
+    std::unique_ptr<VerdictReader> m_reader;
     MealRows* m_rows = nullptr;  // the list's, kept by its model
     bool m_linesWritten = false; // by this window's own "Update from Foods"
-    VerdictTable m_verdicts;
+    VerdictTable m_verdicts;     // every recipe's, once complete
+    bool m_complete = true;
+    quint64 m_runs = 0; // reads started
+    // Until then, the verdicts of the recipes in sight, read first, and whether a cell was drawn without.
+    VerdictTable m_first;
+    std::vector<qint32> m_firstIds;
+    mutable bool m_askedBeyond = false;
     foods::RatingLooks m_looks; // how a member's cell looks, by blood-type column and rating code
     QHash<qint32, RecipeExplanation> m_explanations; // read when first wanted, until the next reload
     std::array<qint64, 4> m_seen{};                  // change counts of the tables read

@@ -19,6 +19,7 @@ struct ScanState {
     const std::function<void(qint32, qint32, const BloodCodes&)>* line = nullptr;
     std::vector<LineRating>* lines = nullptr;
     std::vector<FoodRating>* foods = nullptr;
+    std::vector<RecipeLineRating>* joined = nullptr;
 };
 
 // Byte fields keep the low byte of whatever another tool may have stored, as a record buffer does.
@@ -78,6 +79,19 @@ void lineIntoStep(sqlite3_context* ctx, int, sqlite3_value** v) {
     keeping(ctx, [&] {
         state->lines->push_back(
             {longOf(v[0]), longOf(v[1]), {byteOf(v[2]), byteOf(v[3]), byteOf(v[4]), byteOf(v[5])}});
+    });
+}
+
+// A line with its food's ratings; the food's ID is NULL when the line found no food.
+void joinedStep(sqlite3_context* ctx, int, sqlite3_value** v) {
+    if (longOf(v[0]) == 0)
+        return;
+    auto* state = static_cast<ScanState*>(sqlite3_user_data(ctx));
+    keeping(ctx, [&] {
+        state->joined->push_back({longOf(v[0]),
+                                  sqlite3_value_type(v[1]) != SQLITE_NULL,
+                                  {byteOf(v[2]), byteOf(v[3]), byteOf(v[4]), byteOf(v[5])},
+                                  {byteOf(v[6]), byteOf(v[7]), byteOf(v[8]), byteOf(v[9])}});
     });
 }
 
@@ -173,13 +187,18 @@ Result readLines(sqlite3* db, const Place& place, void (*step)(sqlite3_context*,
 }
 
 // The session's reads: the table is opened first when it is not open yet.
-Result readFoods(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state) {
+Result readFoods(sqlite3* db, const Place& place, void (*step)(sqlite3_context*, int, sqlite3_value**),
+                 ScanState& state) {
     namespace food = fields::Food;
+    return readAll(db, place, "nm_food_ratings", 5, step, state,
+                   {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
+}
+
+Result readFoods(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state) {
     const Result r = store.table(TableId::Food).open();
     if (!r.ok())
         return r;
-    return readAll(store.connection(), attached(TableId::Food), "nm_food_ratings", 5, step, state,
-                   {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
+    return readFoods(store.connection(), attached(TableId::Food), step, state);
 }
 
 Result readLines(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state) {
@@ -227,6 +246,53 @@ Result readLineRatings(ReadOnlyFile& file, std::vector<LineRating>& out) {
     ScanState state;
     state.lines = &out;
     return readLines(file.connection(), placeIn(file), lineIntoStep, state);
+}
+
+Result readFoodRatings(ReadOnlyFile& file, std::vector<FoodRating>& out) {
+    if (file.table() != TableId::Food)
+        return Result::failure(ErrorCode::Other, QStringLiteral("not the foods' file"));
+    const Result r = file.open();
+    if (!r.ok())
+        return r;
+    ScanState state;
+    state.foods = &out;
+    return readFoods(file.connection(), placeIn(file), foodIntoStep, state);
+}
+
+Result readRecipeLineRatings(DataStore& store, const std::vector<qint32>& recipes,
+                             std::vector<RecipeLineRating>& out) {
+    Result r = store.table(TableId::RecepieIng).open();
+    if (r.ok())
+        r = store.table(TableId::Food).open();
+    if (!r.ok() || recipes.empty())
+        return r;
+    namespace line = fields::RecepieIng;
+    namespace food = fields::Food;
+    const auto in = [](const QString& alias, Field f) {
+        return alias + QLatin1Char('.') + sql::quoted(f.def().column());
+    };
+    const QString l = QStringLiteral("l"), f = QStringLiteral("f");
+    QStringList ids;
+    for (const qint32 id : recipes)
+        ids << QString::number(id);
+    const QString select =
+        QLatin1String("SELECT nm_recipe_lines(") +
+        QStringList{in(l, line::KEYIDRECEPIE), in(f, food::KEYIDFOOD), in(f, food::BLOODO),
+                    in(f, food::BLOODA),       in(f, food::BLOODB),    in(f, food::BLOODAB),
+                    in(l, line::BLOODO),       in(l, line::BLOODA),    in(l, line::BLOODB),
+                    in(l, line::BLOODAB)}
+            .join(QLatin1String(", ")) +
+        QLatin1String(") FROM ") + attached(TableId::RecepieIng).table + QLatin1String(" AS l LEFT JOIN ") +
+        attached(TableId::Food).table + QLatin1String(" AS f ON ") + in(f, food::KEYIDFOOD) +
+        QLatin1String(" = ") + in(l, line::KEYIDFOOD) + QLatin1String(" AND ") +
+        // The keys' indexes hold only the records with a key: the conditions that say so let SQLite use them.
+        sql::keyCondition(tableDef(TableId::Food), keys::Food::KEYID.def(), f) + QLatin1String(" WHERE ") +
+        sql::keyCondition(tableDef(TableId::RecepieIng), keys::RecepieIng::KEYRECEPIE.def(), l) +
+        QLatin1String(" AND ") + in(l, line::KEYIDRECEPIE) + QLatin1String(" IN (") +
+        ids.join(QLatin1String(", ")) + QLatin1Char(')');
+    ScanState state;
+    state.joined = &out;
+    return aggregate(store.connection(), "nm_recipe_lines", 10, joinedStep, state, select);
 }
 
 } // namespace nm::store

@@ -39,5 +39,19 @@ struct LineRating {
 Result readLineRatings(DataStore& store, std::vector<LineRating>& out);
 // The same through a file of the lines opened read-only (RecepieIng's), on a thread of its own.
 Result readLineRatings(ReadOnlyFile& file, std::vector<LineRating>& out);
+// The foods through their file opened read-only (Food's).
+Result readFoodRatings(ReadOnlyFile& file, std::vector<FoodRating>& out);
+
+// The ingredient lines of a few recipes, each with its food's ratings now, found through the keys:
+// for the recipes a window shows first, while the passes over both files are still under way.
+// Appended to `out` in no particular order. Opens RecepieIng and Food when they are not open yet.
+struct RecipeLineRating {
+    qint32 recipe;
+    bool foodFound; // false for a line without a food (ID 0) or whose food no longer exists
+    BloodCodes current;
+    BloodCodes copied;
+};
+Result readRecipeLineRatings(DataStore& store, const std::vector<qint32>& recipes,
+                             std::vector<RecipeLineRating>& out);
 
 } // namespace nm::store

@@ -80,6 +80,7 @@ protected:
         w->show();
         w->activateWindow();
         EXPECT_TRUE(waitActive(w.get()));
+        EXPECT_TRUE(waitFor([&] { return w->verdictsComplete(); }));
         return w;
     }
 
@@ -420,12 +421,13 @@ TEST_F(HouseholdMealsTest, LinesReadOnTheSideGiveTheSameVerdictsAndGiveUpOnALock
     RecipeRatings ratings;
     VerdictTable got;
     auto verdictsOnTheSide = [&](bool written) {
-        LineReader reader(dir.path());
+        VerdictReader reader(dir.path());
         reader.start(ratings, written);
-        const bool done = reader.finish();
-        EXPECT_TRUE(ratings.refreshFoods(own.store()).ok());
-        ratings.verdicts(got);
-        return done;
+        const VerdictReader::Outcome read = reader.finish(&got);
+        EXPECT_TRUE(read.foodsRead);
+        if (!read.linesRead)
+            ratings.verdicts(got);
+        return read.linesRead;
     };
     ASSERT_TRUE(verdictsOnTheSide(false));
     for (qint32 recipe : {salad, butteredRice}) {
