@@ -152,35 +152,50 @@ VerdictReader::~VerdictReader() {
         m_thread.join();
 }
 
-void VerdictReader::start(RecipeRatings& ratings, bool linesWritten, std::function<void()> done) {
+void VerdictReader::start(RecipeRatings& ratings, bool linesWritten, std::function<void()> done,
+                          bool foodsOpenedLater) {
     (void)finish();
     if (m_thread.joinable())
         m_thread.join();
     std::promise<Outcome> result;
     m_running = result.get_future();
+    m_foodsOpened = {};
+    m_foodsToldOpened = !foodsOpenedLater;
+    std::future<bool> foodsOpened = m_foodsOpened.get_future();
+    if (!foodsOpenedLater)
+        m_foodsOpened.set_value(true);
     // The result is handed over as the thread's last act but one: the window need not wait for the
     // thread to end, which it does on its own meanwhile, and is joined at the next read or when the
     // reader goes.
-    m_thread = std::thread(
-        [this, &ratings, linesWritten, result = std::move(result), done = std::move(done)]() mutable {
-            try {
-                Outcome o;
-                o.linesRead = ratings.refreshLines(m_lines, linesWritten).ok();
-                o.foodsRead = ratings.refreshFoods(m_foods).ok();
-                if (o.linesRead && o.foodsRead)
-                    ratings.verdicts(m_verdicts);
-                result.set_value(o);
-            } catch (...) {
-                result.set_exception(std::current_exception());
-            }
-            if (done)
-                done();
-        });
+    m_thread = std::thread([this, &ratings, linesWritten, result = std::move(result), done = std::move(done),
+                            foodsOpened = std::move(foodsOpened)]() mutable {
+        try {
+            Outcome o;
+            o.linesRead = ratings.refreshLines(m_lines, linesWritten).ok();
+            o.foodsRead = foodsOpened.get() && ratings.refreshFoods(m_foods).ok();
+            if (o.linesRead && o.foodsRead)
+                ratings.verdicts(m_verdicts);
+            result.set_value(o);
+        } catch (...) {
+            result.set_exception(std::current_exception());
+        }
+        if (done)
+            done();
+    });
+}
+
+void VerdictReader::foodsOpened(bool opened) {
+    if (m_foodsToldOpened)
+        return;
+    m_foodsToldOpened = true;
+    m_foodsOpened.set_value(opened);
 }
 
 VerdictReader::Outcome VerdictReader::finish(VerdictTable* verdicts) {
     if (!m_running.valid())
         return {};
+    // Never told: the window reads the foods itself.
+    foodsOpened(false);
     // By the time the window has done everything else the read is nearly done. Asleep, this thread
     // would wait for the system to wake it as well, which can take longer than the rest of the read;
     // so it looks again and again for a short while first.

@@ -76,8 +76,11 @@ public:
     VerdictReader& operator=(const VerdictReader&) = delete;
 
     // Starts refreshing `ratings`, which nothing else touches until finish(). `done` is called on the
-    // reader's thread once the result is ready.
-    void start(RecipeRatings& ratings, bool linesWritten, std::function<void()> done = {});
+    // reader's thread once the result is ready. With `foodsOpenedLater`, the foods are read once
+    // foodsOpened() says the window's session has opened their file.
+    void start(RecipeRatings& ratings, bool linesWritten, std::function<void()> done = {},
+               bool foodsOpenedLater = false);
+    void foodsOpened(bool opened);
     struct Outcome {
         bool linesRead = false;
         bool foodsRead = false;
@@ -91,6 +94,8 @@ private:
     store::ReadOnlyFile m_lines;
     store::ReadOnlyFile m_foods;
     VerdictTable m_verdicts;
+    std::promise<bool> m_foodsOpened;
+    bool m_foodsToldOpened = true;
     std::thread m_thread;
     std::future<Outcome> m_running;
 };

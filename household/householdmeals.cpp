@@ -157,8 +157,10 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
     // The files are opened in the order every session attaches them: a file opened before one attached
     // later has that one detached and attached again. One that cannot be opened has been reported.
     store::DataStore& st = this->session().store();
-    if (st.table(TableId::RecepieIng).open().ok() && st.table(TableId::Food).open().ok())
-        startReading();
+    if (st.table(TableId::RecepieIng).open().ok()) {
+        startReading(true);
+        m_reader->foodsOpened(st.table(TableId::Food).open().ok());
+    }
     for (TableId id : {TableId::Food, TableId::Recepie, TableId::Member})
         (void)st.table(id).open();
     // A member's cell looks as the food list's rating cell of a ticked blood type.
@@ -252,21 +254,24 @@ void HouseholdMeals::setUpColumns() {
     list().setColumns(columns);
 }
 
-void HouseholdMeals::startReading() {
+void HouseholdMeals::startReading(bool foodsOpenedLater) {
     m_linesSeenAtStart = session().store().changeCount(TableId::RecepieIng);
     m_complete = false;
     const quint64 run = ++m_runs;
     // The window completes the verdicts when the reader is done, unless it needed them earlier.
     QPointer<HouseholdMeals> self(this);
-    m_reader->start(m_ratings, m_linesWritten, [self, run] {
-        QMetaObject::invokeMethod(
-            self,
-            [self, run] {
-                if (self && self->m_runs == run)
-                    self->completeVerdicts();
-            },
-            Qt::QueuedConnection);
-    });
+    m_reader->start(
+        m_ratings, m_linesWritten,
+        [self, run] {
+            QMetaObject::invokeMethod(
+                self,
+                [self, run] {
+                    if (self && self->m_runs == run)
+                        self->completeVerdicts();
+                },
+                Qt::QueuedConnection);
+        },
+        foodsOpenedLater);
 }
 
 void HouseholdMeals::completeVerdicts() {

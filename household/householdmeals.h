@@ -101,7 +101,7 @@ private:
     const RecipeExplanation* explanationOf(int row);
     void showDetail(int row);
     void refreshList();
-    void startReading();
+    void startReading(bool foodsOpenedLater = false);
     // Waits for every verdict, when they are not all in yet.
     void completeVerdicts();
     void coverShownRecipes();

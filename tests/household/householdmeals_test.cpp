@@ -451,6 +451,69 @@ TEST_F(HouseholdMealsTest, LinesReadOnTheSideGiveTheSameVerdictsAndGiveUpOnALock
     EXPECT_TRUE(messages.entries().isEmpty());
 }
 
+TEST_F(HouseholdMealsTest, TheVerdictsOfAFewRecipesAgreeWithEveryVerdict) {
+    // Lines whose food is gone, that have none, that keep a code no form writes, and one that belongs
+    // to no recipe.
+    const qint32 odd = storeRecipe(s("Odd pot"));
+    storeLine(odd, 0, {4, 4, 2, 3});
+    storeLine(odd, 9999, {1, 4, 3, 4});
+    storeLine(odd, tomato, {7, 3, 4, 4});
+    storeLine(0, bread, {1, 1, 1, 1});
+    const qint32 unused = storeRecipe(s("Nothing in it"));
+
+    platform::Session own(messages, dir.path());
+    VerdictTable every, some;
+    ASSERT_TRUE(readVerdicts(own.store(), every).ok());
+    const std::vector<qint32> asked{odd, salad, butteredRice, unused};
+    ASSERT_TRUE(readSomeVerdicts(own.store(), asked, some).ok());
+    // O: the gone food's copy; A and B: tomato now; AB: Benefit, N/A and the unknown code not counted.
+    ASSERT_NE(some.find(odd), nullptr);
+    EXPECT_EQ(*some.find(odd), (RecipeVerdict{{1, 1, 1, 4}, true}));
+    for (const qint32 id : asked) {
+        ASSERT_EQ(some.find(id) != nullptr, every.find(id) != nullptr) << id;
+        if (some.find(id)) {
+            EXPECT_EQ(*some.find(id), *every.find(id)) << id;
+        }
+    }
+    EXPECT_EQ(some.find(0), nullptr);
+    EXPECT_EQ(some.find(storeRecipe(s("Not asked"))), nullptr);
+    EXPECT_EQ(some.size(), 3);
+}
+
+TEST_F(HouseholdMealsTest, TheRecipesInSightShowTheirVerdictsBeforeTheRest) {
+    // More recipes than the list has room for: "Tomato salad" comes last, out of sight.
+    for (int i = 1; i <= 40; ++i)
+        recipe(s("Filler %1").arg(i, 2, 10, QLatin1Char('0')), {bread});
+    HouseholdMeals w(services, newSession());
+    // No event has been handled yet: the side's verdicts are not taken in.
+    ASSERT_FALSE(w.verdictsComplete());
+    ASSERT_EQ(w.list().rowCount(), 46);
+    EXPECT_EQ(rowTexts(w, rowOf(w, s("Bread and butter"))),
+              (QStringList{s("Bread and butter"), s("Avoid"), s("Neutral"), s("Neutral"), QString()}));
+    EXPECT_EQ(rowTexts(w, rowOf(w, s("Filler 01"))),
+              (QStringList{s("Filler 01"), s("Avoid"), s("Neutral"), s("Neutral"), QString()}));
+    const int last = rowOf(w, s("Tomato salad"));
+    EXPECT_EQ(rowTexts(w, last),
+              (QStringList{s("Tomato salad"), QString(), QString(), QString(), QString()}));
+    ASSERT_TRUE(waitFor([&] { return w.verdictsComplete(); }));
+    EXPECT_EQ(rowTexts(w, last), (QStringList{s("Tomato salad"), s("Neutral"), s("Avoid"), s("Benefit"),
+                                              s("ratings out of date")}));
+
+    // Whatever needs every verdict waits for them: the switch, and the export.
+    HouseholdMeals second(services, newSession());
+    ASSERT_FALSE(second.verdictsComplete());
+    second.noAvoidSwitch()->click();
+    EXPECT_TRUE(second.verdictsComplete());
+    EXPECT_EQ(names(second), (QStringList{s("Buttered rice"), s("Empty pot"), s("Fish and rice")}));
+    HouseholdMeals third(services, newSession());
+    ASSERT_FALSE(third.verdictsComplete());
+    const QVector<QStringList> rows = third.exportRows();
+    ASSERT_EQ(rows.size(), 46);
+    EXPECT_EQ(rows.last(), (QStringList{s("Tomato salad"), s("Neutral"), s("Avoid"), s("Benefit"),
+                                        s("ratings out of date")}));
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
 TEST_F(HouseholdMealsTest, ExportWritesTheRowsAsTheListHoldsThem) {
     QTemporaryDir out;
     auto w = openMeals();
