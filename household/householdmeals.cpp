@@ -152,10 +152,12 @@ HouseholdMeals::HouseholdMeals(platform::Services& services, std::unique_ptr<pla
                                QWidget* parent)
     : platform::ListWindow(services, std::move(session), procedure(), parent),
       m_reader(std::make_unique<VerdictReader>(this->session().store().directory())) {
-    // The verdicts take longest to read: their read starts first, once this session has opened both
-    // their files (and created or upgraded them, should they need that), so the side never does either.
-    // The files are opened in the order every session attaches them: a file opened before one attached
-    // later has that one detached and attached again. One that cannot be opened has been reported.
+    // The verdicts take longest to read: their read starts as soon as this session has opened the lines'
+    // file, and reads the foods once it has opened theirs (creating or upgrading either, should it need
+    // that), so the side never does either. Opening the foods' and the recipes' files after the lines'
+    // has the lines' detached and attached again behind them, as every session attaches its files in
+    // one order; that costs less than starting the read later. One that cannot be opened has been
+    // reported.
     store::DataStore& st = this->session().store();
     if (st.table(TableId::RecepieIng).open().ok()) {
         startReading(true);

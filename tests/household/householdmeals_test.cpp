@@ -13,6 +13,8 @@
 #include "platform/updateform.h"
 #include "support/exporttesthelpers.h"
 
+#include <atomic>
+#include <optional>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -449,6 +451,26 @@ TEST_F(HouseholdMealsTest, LinesReadOnTheSideGiveTheSameVerdictsAndGiveUpOnALock
     ASSERT_NE(got.find(salad), nullptr);
     EXPECT_EQ(*got.find(salad), *want.find(salad));
     EXPECT_TRUE(messages.entries().isEmpty());
+
+    // The foods wait for the window's word that their file is open: told no, or never told, the side
+    // leaves them to the window, whose own read tells the user why; told yes, it reads them. Either
+    // way it says when it is done.
+    for (const std::optional<bool> told :
+         {std::optional<bool>(false), std::optional<bool>(), std::optional<bool>(true)}) {
+        RecipeRatings fresh;
+        std::atomic<bool> done = false;
+        VerdictReader reader(dir.path());
+        reader.start(
+            fresh, false, [&] { done = true; }, true);
+        if (told)
+            reader.foodsOpened(*told);
+        VerdictTable verdicts;
+        const VerdictReader::Outcome read = reader.finish(&verdicts);
+        EXPECT_TRUE(read.linesRead);
+        EXPECT_EQ(read.foodsRead, told.value_or(false));
+        EXPECT_EQ(verdicts.size(), told.value_or(false) ? want.size() : 0);
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
+    }
 }
 
 TEST_F(HouseholdMealsTest, TheVerdictsOfAFewRecipesAgreeWithEveryVerdict) {
