@@ -208,6 +208,18 @@ Result readLines(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_v
     return readLines(store.connection(), attached(TableId::RecepieIng), step, state);
 }
 
+// A file opened read-only, read into the state's lines or foods, whichever `table` holds.
+Result readFile(ReadOnlyFile& file, TableId table, ScanState& state) {
+    if (file.table() != table)
+        return Result::failure(ErrorCode::Other,
+                               QStringLiteral("not the file of %1").arg(tableDef(table).label));
+    const Result r = file.open();
+    if (!r.ok())
+        return r;
+    return table == TableId::Food ? readFoods(file.connection(), placeIn(file), foodIntoStep, state)
+                                  : readLines(file.connection(), placeIn(file), lineIntoStep, state);
+}
+
 } // namespace
 
 Result readFoodRatings(DataStore& store,
@@ -238,25 +250,15 @@ Result readLineRatings(DataStore& store, std::vector<LineRating>& out) {
 }
 
 Result readLineRatings(ReadOnlyFile& file, std::vector<LineRating>& out) {
-    if (file.table() != TableId::RecepieIng)
-        return Result::failure(ErrorCode::Other, QStringLiteral("not the ingredient lines' file"));
-    const Result r = file.open();
-    if (!r.ok())
-        return r;
     ScanState state;
     state.lines = &out;
-    return readLines(file.connection(), placeIn(file), lineIntoStep, state);
+    return readFile(file, TableId::RecepieIng, state);
 }
 
 Result readFoodRatings(ReadOnlyFile& file, std::vector<FoodRating>& out) {
-    if (file.table() != TableId::Food)
-        return Result::failure(ErrorCode::Other, QStringLiteral("not the foods' file"));
-    const Result r = file.open();
-    if (!r.ok())
-        return r;
     ScanState state;
     state.foods = &out;
-    return readFoods(file.connection(), placeIn(file), foodIntoStep, state);
+    return readFile(file, TableId::Food, state);
 }
 
 Result readRecipeLineRatings(DataStore& store, const std::vector<qint32>& recipes,
