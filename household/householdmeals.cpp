@@ -398,7 +398,9 @@ void HouseholdMeals::reload() {
         setUpColumns();
     m_explanations.clear();
     // The switch leaves recipes out by their verdicts, which must then be known before the list is read;
-    // otherwise the cells find them when drawn, and the list is read meanwhile.
+    // otherwise the list is read meanwhile. A window not on screen yet gets the verdicts of the recipes
+    // in sight first, and is drawn while the rest come in; one on screen is drawn only after this, and
+    // waits for them at once.
     if (m_noAvoid->isChecked()) {
         completeVerdicts();
         refreshList();
@@ -407,7 +409,10 @@ void HouseholdMeals::reload() {
         m_first.clear();
         m_firstIds.clear();
         m_askedBeyond = false;
-        coverShownRecipes();
+        if (isVisible())
+            completeVerdicts();
+        else
+            coverShownRecipes();
     }
     updateFoodsButton();
 

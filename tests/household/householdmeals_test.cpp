@@ -533,6 +533,14 @@ TEST_F(HouseholdMealsTest, TheRecipesInSightShowTheirVerdictsBeforeTheRest) {
     ASSERT_EQ(rows.size(), 46);
     EXPECT_EQ(rows.last(), (QStringList{s("Tomato salad"), s("Neutral"), s("Avoid"), s("Benefit"),
                                         s("ratings out of date")}));
+
+    // On screen, a window has nothing to draw before a reload is done: it waits for every verdict.
+    w.show();
+    rateFood(tomato, {4, 4, 4, 4});
+    w.reload();
+    EXPECT_TRUE(w.verdictsComplete());
+    EXPECT_EQ(rowTexts(w, last), (QStringList{s("Tomato salad"), s("Benefit"), s("Benefit"), s("Benefit"),
+                                              s("ratings out of date")}));
     EXPECT_TRUE(messages.entries().isEmpty());
 }
 
