@@ -1,7 +1,7 @@
 // Household Meals speed with 5 members, 2 000 recipes of 20 ingredient lines each and 10 000 foods:
 //  (a) the bare read of the recipe view (Recepie in name order, every field), as the recipe list reads it;
-//  (b) the window opened: built, members read, every recipe's verdict worked out, the recipes read and
-//      formatted, shown;
+//  (b) the window opened: built, members read, the recipes read and formatted, shown, and every recipe's
+//      verdict worked out and taken in;
 //  (c) its refresh when the user comes back after another window rated a food again: members, foods and
 //      recipes read again, every verdict folded again, the list formatted, the highlight kept;
 //  (d) the same refresh after another window changed an ingredient line: every line read again too;

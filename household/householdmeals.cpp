@@ -296,14 +296,12 @@ void HouseholdMeals::completeVerdicts() {
     // The cells drawn before are drawn again only where they may differ now.
     bool redraw = m_askedBeyond;
     const RecipeVerdict none;
-    for (const qint32 id : m_firstIds) {
-        const RecipeVerdict* first = m_first.find(id);
-        const RecipeVerdict* now = m_verdicts.find(id);
-        if ((first ? *first : none) != (now ? *now : none))
+    for (auto it = m_first.cbegin(); it != m_first.cend(); ++it) {
+        const RecipeVerdict* now = m_verdicts.find(it.key());
+        if (it.value() != (now ? *now : none))
             redraw = true;
     }
     m_first.clear();
-    m_firstIds.clear();
     m_askedBeyond = false;
     if (redraw)
         m_list->viewport()->update();
@@ -322,7 +320,7 @@ void HouseholdMeals::coverShownRecipes() {
     std::vector<qint32> wanted;
     for (int r = top; r < end; ++r) {
         const auto id = qint32(list().model().identityAt(r));
-        if (id != 0 && std::find(m_firstIds.begin(), m_firstIds.end(), id) == m_firstIds.end())
+        if (id != 0 && !m_first.contains(id))
             wanted.push_back(id);
     }
     if (wanted.empty())
@@ -333,22 +331,23 @@ void HouseholdMeals::coverShownRecipes() {
         completeVerdicts();
         return;
     }
+    // A recipe without lines has no verdict, which draws as a blank one.
     for (const qint32 id : wanted) {
-        if (const RecipeVerdict* v = read.find(id))
-            m_first[id] = *v;
-        m_firstIds.push_back(id);
+        const RecipeVerdict* v = read.find(id);
+        m_first.insert(id, v ? *v : RecipeVerdict{});
     }
 }
 
 const RecipeVerdict* HouseholdMeals::verdictOf(qint32 recipe) const {
     if (m_complete)
         return m_verdicts.find(recipe);
-    if (std::find(m_firstIds.begin(), m_firstIds.end(), recipe) == m_firstIds.end()) {
+    const auto it = m_first.constFind(recipe);
+    if (it == m_first.cend()) {
         // Not known yet: drawn blank, and again once every verdict is in.
         m_askedBeyond = true;
         return nullptr;
     }
-    return m_first.find(recipe);
+    return &it.value();
 }
 
 void HouseholdMeals::showEvent(QShowEvent* event) {
@@ -407,7 +406,6 @@ void HouseholdMeals::reload() {
     } else {
         refreshList();
         m_first.clear();
-        m_firstIds.clear();
         m_askedBeyond = false;
         if (isVisible())
             completeVerdicts();

@@ -129,8 +129,7 @@ private:
     bool m_complete = true;
     quint64 m_runs = 0; // reads started
     // Until then, the verdicts of the recipes in sight, read first, and whether a cell was drawn without.
-    VerdictTable m_first;
-    std::vector<qint32> m_firstIds;
+    QHash<qint32, RecipeVerdict> m_first;
     mutable bool m_askedBeyond = false;
     foods::RatingLooks m_looks; // how a member's cell looks, by blood-type column and rating code
     QHash<qint32, RecipeExplanation> m_explanations; // read when first wanted, until the next reload

@@ -186,7 +186,6 @@ Result readLines(sqlite3* db, const Place& place, void (*step)(sqlite3_context*,
         {line::KEYIDRECEPIE, line::KEYIDFOOD, line::BLOODO, line::BLOODA, line::BLOODB, line::BLOODAB});
 }
 
-// The session's reads: the table is opened first when it is not open yet.
 Result readFoods(sqlite3* db, const Place& place, void (*step)(sqlite3_context*, int, sqlite3_value**),
                  ScanState& state) {
     namespace food = fields::Food;
@@ -194,6 +193,7 @@ Result readFoods(sqlite3* db, const Place& place, void (*step)(sqlite3_context*,
                    {food::KEYIDFOOD, food::BLOODO, food::BLOODA, food::BLOODB, food::BLOODAB});
 }
 
+// The session's reads: the table is opened first when it is not open yet.
 Result readFoods(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_value**), ScanState& state) {
     const Result r = store.table(TableId::Food).open();
     if (!r.ok())
