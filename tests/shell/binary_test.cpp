@@ -55,17 +55,23 @@ TEST(Binary, StartsInAnEmptyDirectoryAndExitsThroughTheMenu) {
                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                      QStringLiteral("--name"), QStringLiteral("^Nutrimap$")},
                     env, 15000));
-    QThread::msleep(500);
-    run(xdotool,
-        {QStringLiteral("mousemove"), QStringLiteral("940"), QStringLiteral("480"), QStringLiteral("click"),
-         QStringLiteral("1")},
-        env);
-    QThread::msleep(300);
-    run(xdotool, {QStringLiteral("key"), QStringLiteral("alt+f")}, env);
-    QThread::msleep(300);
-    run(xdotool, {QStringLiteral("key"), QStringLiteral("x")}, env);
-
-    const bool ended = nutrimap.waitForFinished(10000);
+    // A loaded machine can let a key arrive before the menu it was meant for is up: a round that did
+    // not end the program is closed with Escape and tried again.
+    bool ended = false;
+    for (int round = 0; round < 5 && !ended; ++round) {
+        QThread::msleep(500);
+        if (round > 0)
+            run(xdotool, {QStringLiteral("key"), QStringLiteral("Escape")}, env);
+        run(xdotool,
+            {QStringLiteral("mousemove"), QStringLiteral("940"), QStringLiteral("480"),
+             QStringLiteral("click"), QStringLiteral("1")},
+            env);
+        QThread::msleep(300);
+        run(xdotool, {QStringLiteral("key"), QStringLiteral("alt+f")}, env);
+        QThread::msleep(300);
+        run(xdotool, {QStringLiteral("key"), QStringLiteral("x")}, env);
+        ended = nutrimap.waitForFinished(4000);
+    }
     if (!ended)
         nutrimap.kill();
     server.terminate();
