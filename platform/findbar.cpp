@@ -58,6 +58,7 @@ void FindBar::addControl(QWidget* control, int stretch) {
 
 void FindBar::open() {
     if (isHidden()) {
+        emit opening();
         show();
         place();
     }

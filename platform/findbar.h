@@ -36,6 +36,8 @@ public:
 
 signals:
     void textChanged(const QString& text);
+    // A hidden bar is about to show: controls the window leaves empty while it is hidden are filled now.
+    void opening();
     void closed();
 
 protected:

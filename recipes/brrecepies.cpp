@@ -124,7 +124,11 @@ void BrRecepies::buildFindBar() {
     m_food->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_food->setMinimumContentsLength(12);
     find.addControl(m_food, 1);
-    loadFoodChoices();
+    m_food->addItem(QStringLiteral("(any food)"), 0);
+    connect(&find, &FindBar::opening, this, [this] {
+        if (m_foodChoicesStale)
+            loadFoodChoices();
+    });
 
     connect(&find, &FindBar::textChanged, this, &BrRecepies::narrow);
     connect(m_foodUse, &QComboBox::currentIndexChanged, this, &BrRecepies::narrow);
@@ -142,7 +146,12 @@ void BrRecepies::buildFindBar() {
         narrow();
     });
     // A recipe stored or deleted may bring in foods or leave them unused.
-    connect(&list(), &ListControl::updated, this, &BrRecepies::loadFoodChoices);
+    connect(&list(), &ListControl::updated, this, [this] {
+        if (findBar()->isHidden())
+            m_foodChoicesStale = true;
+        else
+            loadFoodChoices();
+    });
 }
 
 QCheckBox* BrRecepies::notAvoidBox(BloodType type) const {
@@ -163,6 +172,7 @@ int BrRecepies::notAvoidMask() const {
 }
 
 void BrRecepies::loadFoodChoices() {
+    m_foodChoicesStale = false;
     const qint32 chosen = m_food->currentData().toInt();
     const QString chosenName = m_food->currentText();
     QVector<FoodChoice> foods;

@@ -60,6 +60,8 @@ private:
     QString m_narrowedFilter;
     qint32 m_narrowedFood = 0;
     bool m_narrowedUses = true;
+    // The food choice is filled when the find bar opens: with thousands of foods, filling it takes long.
+    bool m_foodChoicesStale = true;
 };
 
 // For the main frame: a new, independent recipe list on a session of its own, which it owns and ends

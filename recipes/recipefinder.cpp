@@ -1,10 +1,10 @@
 #include "recipefinder.h"
 
 #include "store/ratings.h"
+#include "store/ratingscan.h"
 #include "store/sortkey.h"
 
 #include <algorithm>
-#include <QSet>
 
 namespace nm::recipes {
 
@@ -41,26 +41,26 @@ std::optional<store::RelatedCondition> foodUseCondition(qint32 foodId, bool uses
 
 store::Result foodsInRecipes(store::DataStore& store, QVector<FoodChoice>& foods) {
     foods.clear();
-    store::View view(store, store::TableId::RecepieIng, std::nullopt);
-    view.setJoin(fields::RecepieIng::KEYIDFOOD, fields::Food::KEYIDFOOD);
-    QVector<store::ViewRow> rows;
-    const store::Result r = view.load(rows);
+    std::vector<store::FoodName> read;
+    const store::Result r = store::readFoodsInLines(store, read);
     if (!r.ok())
         return r;
-    QSet<qint32> seen;
-    for (const store::ViewRow& row : rows) {
-        if (!row.joined)
-            continue;
-        const qint32 id = row.joined->integer(fields::Food::KEYIDFOOD);
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            foods.append({id, row.joined->text(fields::Food::NAME)});
-        }
-    }
-    std::sort(foods.begin(), foods.end(), [](const FoodChoice& a, const FoodChoice& b) {
-        const int c = store::compareForSort(a.name, b.name);
-        return c != 0 ? c < 0 : a.id < b.id;
+    // Each name's sort key is made once, not at every comparison.
+    struct Keyed {
+        QString key;
+        const store::FoodName* food;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(read.size());
+    for (const store::FoodName& f : read)
+        keyed.push_back({store::sortKey(f.name), &f});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int c = store::compareSortKeys(a.key, b.key);
+        return c != 0 ? c < 0 : a.food->food < b.food->food;
     });
+    foods.reserve(qsizetype(keyed.size()));
+    for (const Keyed& k : keyed)
+        foods.append({k.food->food, k.food->name});
     return r;
 }
 

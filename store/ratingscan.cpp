@@ -297,4 +297,39 @@ Result readRecipeLineRatings(DataStore& store, const std::vector<qint32>& recipe
     return aggregate(store.connection(), "nm_recipe_lines", 10, joinedStep, state, select);
 }
 
+Result readFoodsInLines(DataStore& store, std::vector<FoodName>& out) {
+    out.clear();
+    Result r = store.table(TableId::RecepieIng).open();
+    if (r.ok())
+        r = store.table(TableId::Food).open();
+    if (!r.ok())
+        return r;
+    const auto in = [](const QString& alias, Field f) {
+        return alias + QLatin1Char('.') + sql::quoted(f.def().column());
+    };
+    const QString l = QStringLiteral("l"), f = QStringLiteral("f");
+    // Through the keys' indexes: the lines' foods without reading the lines, each food by its ID.
+    sqlite3* db = store.connection();
+    sql::Statement read(
+        db, QLatin1String("SELECT ") + in(f, fields::Food::KEYIDFOOD) + QLatin1String(", ") +
+                in(f, fields::Food::NAME) + QLatin1String(" FROM ") + attached(TableId::Food).table +
+                QLatin1String(" AS f WHERE ") +
+                sql::keyCondition(tableDef(TableId::Food), keys::Food::KEYID.def(), f) +
+                QLatin1String(" AND ") + in(f, fields::Food::KEYIDFOOD) + QLatin1String(" IN (SELECT ") +
+                in(l, fields::RecepieIng::KEYIDFOOD) + QLatin1String(" FROM ") +
+                attached(TableId::RecepieIng).table + QLatin1String(" AS l WHERE ") +
+                sql::keyCondition(tableDef(TableId::RecepieIng), keys::RecepieIng::KEYFOOD.def(), l) +
+                QLatin1Char(')'));
+    if (!read.ok())
+        return sql::failure(db, read.prepareCode());
+    int rc = SQLITE_ROW;
+    while ((rc = read.step()) == SQLITE_ROW)
+        out.push_back({static_cast<qint32>(read.int64(0)), read.text(1)});
+    if (rc != SQLITE_DONE) {
+        out.clear();
+        return sql::failure(db, rc);
+    }
+    return Result::success();
+}
+
 } // namespace nm::store

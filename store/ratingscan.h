@@ -54,4 +54,12 @@ struct RecipeLineRating {
 Result readRecipeLineRatings(DataStore& store, const std::vector<qint32>& recipes,
                              std::vector<RecipeLineRating>& out);
 
+// Every food that some ingredient line names, each once, with its name, in no particular order. A line
+// without a food (ID 0) names none. Opens RecepieIng and Food when they are not open yet.
+struct FoodName {
+    qint32 food;
+    QString name;
+};
+Result readFoodsInLines(DataStore& store, std::vector<FoodName>& out);
+
 } // namespace nm::store

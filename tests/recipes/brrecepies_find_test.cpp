@@ -127,6 +127,43 @@ TEST_F(FindRecipeTest, NarrowsToRecipesNotAvoidedByTheTickedBloodTypesAndUsingOr
     EXPECT_EQ(w->methodBox()->toPlainText(), QString());
 }
 
+TEST_F(FindRecipeTest, FoodsOnOfferAreTheUsedFoodsOnceEachByNameAndFollowTheRecipesStoredMeanwhile) {
+    const qint32 soup = storeRecipe(s("Fish soup"));
+    const qint32 eclair = storeFood(s("Éclair"), 2, 2, 2, 2);
+    const qint32 eel = storeFood(s("eel"), 2, 2, 2, 2);
+    const qint32 oats = storeFood(s("oats"), 2, 2, 2, 2); // the same name as Oats, but for its case
+    const qint32 gone = storeFood(s("Anchovy"), 2, 2, 2, 2);
+    for (qint32 food : {eel, eclair, oats, eel, gone, qint32(0)})
+        storeIngredient(soup, food, 2, 2, 2, 2);
+    deleteFood(gone);
+    const QStringList before{s("(any food)"), s("Crème fraîche"), s("Éclair"), s("eel"),
+                             s("Oats"),       s("oats"),          s("Salmon"), s("Tofu")};
+    // Accents and case are ignored, as in the food list; the same name again comes in the order stored.
+    auto w = openList();
+    w->showFind();
+    EXPECT_EQ(choices(w->foodChoice()), before);
+
+    // A recipe stored while the bar is shown, and while it is hidden.
+    QStringList withKale = before;
+    withKale.insert(4, s("Kale"));
+    const qint32 kale = storeFood(s("Kale"), 4, 4, 4, 4);
+    auto returnFromForm = [&] {
+        click(w->insertButton());
+        UpRecepies* f = recipeForm(*w);
+        ASSERT_NE(f, nullptr);
+        click(f->cancelButton());
+    };
+    storeIngredient(soup, kale, 4, 4, 4, 4);
+    returnFromForm();
+    EXPECT_EQ(choices(w->foodChoice()), withKale);
+    QTest::keyClick(field(*w), Qt::Key_Escape);
+    ASSERT_FALSE(w->findBar()->isVisible());
+    storeIngredient(soup, storeFood(s("Yam"), 4, 4, 4, 4), 4, 4, 4, 4);
+    returnFromForm();
+    w->showFind();
+    EXPECT_EQ(choices(w->foodChoice()), withKale + QStringList{s("Yam")});
+}
+
 TEST_F(FindRecipeTest, EscapeUndoesEveryWayOfNarrowingAndTheLocatorWorksAsBefore) {
     auto w = openList();
     const QRect list0 = w->listView()->geometry();
