@@ -21,6 +21,7 @@
 #include "platform/messages.h"
 #include "platform/session.h"
 #include "platform/updateform.h"
+#include "recipes/brrecepies.h"
 #include "recipes/ingredienttexts.h"
 #include "recipes/recipefold.h"
 #include "store/datastore.h"
@@ -363,6 +364,36 @@ void inTurn(benchmark::State& state, const std::string& name, const std::functio
     }
 }
 
+// For comparison, the program's own recipe list opened on the same recipes: its session and files,
+// every recipe read through the bare view, shown and drawn, and nothing about ingredients or members.
+// It is what showing these recipes in a window costs at all.
+std::unique_ptr<recipes::BrRecepies> openRecipeList() {
+    auto session = std::make_unique<platform::Session>(messages(), dataDir().path());
+    auto w = std::make_unique<recipes::BrRecepies>(services(), std::move(session));
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+double recipeListOpenSeconds(benchmark::State& state) {
+    std::unique_ptr<recipes::BrRecepies> w;
+    const double s = secondsOf([&] { w = openRecipeList(); });
+    if (w->list().rowCount() != kRecipes)
+        state.SkipWithError("the recipe list did not list every recipe");
+    w.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return s;
+}
+
+void RecipeListOpen(benchmark::State& state) {
+    for (auto _ : state)
+        state.SetIterationTime(recipeListOpenSeconds(state));
+}
+
+void RecipeListOpenInTurn(benchmark::State& state) {
+    inTurn(state, "recipe list open", [&] { return recipeListOpenSeconds(state); });
+}
+
 void MealsOpenInTurn(benchmark::State& state) {
     inTurn(state, "open", [&] {
         std::unique_ptr<household::HouseholdMeals> w;
@@ -423,7 +454,9 @@ BENCHMARK(MealsOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MealsRefresh, FoodRated, TableId::Food)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MealsRefresh, LineChanged, TableId::RecepieIng)->Unit(benchmark::kMillisecond);
 BENCHMARK(MealsSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecipeListOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MealsOpenInTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RecipeListOpenInTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MealsRefreshInTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -438,6 +471,8 @@ int main(int argc, char** argv) {
     ratio(reporter, "MealsRefresh/FoodRated", "BareRecipeView", " (goal: at most 2)");
     ratio(reporter, "MealsRefresh/LineChanged", "BareRecipeView", " (goal: at most 2)");
     ratio(reporter, "MealsSwitch", "BareRecipeView", " (goal: at most 2)");
+    ratio(reporter, "RecipeListOpen", "BareRecipeView", " (the recipe list, for comparison)");
+    ratio(reporter, "MealsOpen", "RecipeListOpen", " (Household Meals against the recipe list)");
     for (const char* name : {"open", "refresh after a changed line"}) {
         const auto& timed = gInTurn[name];
         const auto& bare = gInTurn[std::string(name) + "/bare"];
@@ -445,6 +480,19 @@ int main(int argc, char** argv) {
             std::printf("Household Meals %s / bare recipe view read, in turn, medians of %zu and %zu: %.2f "
                         "(goal: at most 2)\n",
                         name, timed.size(), bare.size(), median(timed) / median(bare));
+    }
+    const auto& list = gInTurn["recipe list open"];
+    const auto& listBare = gInTurn["recipe list open/bare"];
+    if (!list.empty() && median(listBare) > 0) {
+        std::printf("Recipe list open / bare recipe view read, in turn, medians of %zu and %zu: %.2f (for "
+                    "comparison)\n",
+                    list.size(), listBare.size(), median(list) / median(listBare));
+        const auto& meals = gInTurn["open"];
+        const auto& mealsBare = gInTurn["open/bare"];
+        if (!meals.empty() && median(mealsBare) > 0)
+            std::printf(
+                "Household Meals open / recipe list open, each against its bare reads in turn: %.2f\n",
+                (median(meals) / median(mealsBare)) / (median(list) / median(listBare)));
     }
     // The cells cannot be drawn before the lines are read: no open takes less than the two together.
     const auto& t = reporter.real;
