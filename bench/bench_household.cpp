@@ -375,14 +375,19 @@ std::unique_ptr<recipes::BrRecepies> openRecipeList() {
     return w;
 }
 
-double recipeListOpenSeconds(benchmark::State& state) {
-    std::unique_ptr<recipes::BrRecepies> w;
-    const double s = secondsOf([&] { w = openRecipeList(); });
+// The seconds `open` takes to open its window, which must list every recipe; closed outside the timing.
+template <typename Open> double openSeconds(benchmark::State& state, Open open, const char* error) {
+    decltype(open()) w;
+    const double s = secondsOf([&] { w = open(); });
     if (w->list().rowCount() != kRecipes)
-        state.SkipWithError("the recipe list did not list every recipe");
+        state.SkipWithError(error);
     w.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return s;
+}
+
+double recipeListOpenSeconds(benchmark::State& state) {
+    return openSeconds(state, openRecipeList, "the recipe list did not list every recipe");
 }
 
 void RecipeListOpen(benchmark::State& state) {
@@ -395,15 +400,8 @@ void RecipeListOpenInTurn(benchmark::State& state) {
 }
 
 void MealsOpenInTurn(benchmark::State& state) {
-    inTurn(state, "open", [&] {
-        std::unique_ptr<household::HouseholdMeals> w;
-        const double s = secondsOf([&] { w = openWindow(); });
-        if (w->list().rowCount() != kRecipes)
-            state.SkipWithError("the window did not list every recipe");
-        w.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return s;
-    });
+    inTurn(state, "open",
+           [&] { return openSeconds(state, openWindow, "the window did not list every recipe"); });
 }
 
 // (c) and (d) The refresh of an open window after another window's change.
