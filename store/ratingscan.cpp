@@ -127,6 +127,13 @@ QString columns(std::initializer_list<Field> fields) {
     return out.join(QLatin1String(", "));
 }
 
+// A field of the lines (alias l) or of the foods (alias f) in the reads that join the two.
+const QString kLine = QStringLiteral("l");
+const QString kFood = QStringLiteral("f");
+QString in(const QString& alias, Field field) {
+    return alias + QLatin1Char('.') + sql::quoted(field.def().column());
+}
+
 // Where a table is found: the schema its file is attached as, and the table in it.
 struct Place {
     QString schema;
@@ -270,27 +277,24 @@ Result readRecipeLineRatings(DataStore& store, const std::vector<qint32>& recipe
         return r;
     namespace line = fields::RecepieIng;
     namespace food = fields::Food;
-    const auto in = [](const QString& alias, Field f) {
-        return alias + QLatin1Char('.') + sql::quoted(f.def().column());
-    };
-    const QString l = QStringLiteral("l"), f = QStringLiteral("f");
     QStringList ids;
     for (const qint32 id : recipes)
         ids << QString::number(id);
     const QString select =
         QLatin1String("SELECT nm_recipe_lines(") +
-        QStringList{in(l, line::KEYIDRECEPIE), in(f, food::KEYIDFOOD), in(f, food::BLOODO),
-                    in(f, food::BLOODA),       in(f, food::BLOODB),    in(f, food::BLOODAB),
-                    in(l, line::BLOODO),       in(l, line::BLOODA),    in(l, line::BLOODB),
-                    in(l, line::BLOODAB)}
+        QStringList{in(kLine, line::KEYIDRECEPIE), in(kFood, food::KEYIDFOOD), in(kFood, food::BLOODO),
+                    in(kFood, food::BLOODA),       in(kFood, food::BLOODB),    in(kFood, food::BLOODAB),
+                    in(kLine, line::BLOODO),       in(kLine, line::BLOODA),    in(kLine, line::BLOODB),
+                    in(kLine, line::BLOODAB)}
             .join(QLatin1String(", ")) +
         QLatin1String(") FROM ") + attached(TableId::RecepieIng).table + QLatin1String(" AS l LEFT JOIN ") +
-        attached(TableId::Food).table + QLatin1String(" AS f ON ") + in(f, food::KEYIDFOOD) +
-        QLatin1String(" = ") + in(l, line::KEYIDFOOD) + QLatin1String(" AND ") +
+        attached(TableId::Food).table + QLatin1String(" AS f ON ") + in(kFood, food::KEYIDFOOD) +
+        QLatin1String(" = ") + in(kLine, line::KEYIDFOOD) + QLatin1String(" AND ") +
         // The keys' indexes hold only the records with a key: the conditions that say so let SQLite use them.
-        sql::keyCondition(tableDef(TableId::Food), keys::Food::KEYID.def(), f) + QLatin1String(" WHERE ") +
-        sql::keyCondition(tableDef(TableId::RecepieIng), keys::RecepieIng::KEYRECEPIE.def(), l) +
-        QLatin1String(" AND ") + in(l, line::KEYIDRECEPIE) + QLatin1String(" IN (") +
+        sql::keyCondition(tableDef(TableId::Food), keys::Food::KEYID.def(), kFood) +
+        QLatin1String(" WHERE ") +
+        sql::keyCondition(tableDef(TableId::RecepieIng), keys::RecepieIng::KEYRECEPIE.def(), kLine) +
+        QLatin1String(" AND ") + in(kLine, line::KEYIDRECEPIE) + QLatin1String(" IN (") +
         ids.join(QLatin1String(", ")) + QLatin1Char(')');
     ScanState state;
     state.joined = &out;
@@ -304,21 +308,17 @@ Result readFoodsInLines(DataStore& store, std::vector<FoodName>& out) {
         r = store.table(TableId::Food).open();
     if (!r.ok())
         return r;
-    const auto in = [](const QString& alias, Field f) {
-        return alias + QLatin1Char('.') + sql::quoted(f.def().column());
-    };
-    const QString l = QStringLiteral("l"), f = QStringLiteral("f");
     // Through the keys' indexes: the lines' foods without reading the lines, each food by its ID.
     sqlite3* db = store.connection();
     sql::Statement read(
-        db, QLatin1String("SELECT ") + in(f, fields::Food::KEYIDFOOD) + QLatin1String(", ") +
-                in(f, fields::Food::NAME) + QLatin1String(" FROM ") + attached(TableId::Food).table +
+        db, QLatin1String("SELECT ") + in(kFood, fields::Food::KEYIDFOOD) + QLatin1String(", ") +
+                in(kFood, fields::Food::NAME) + QLatin1String(" FROM ") + attached(TableId::Food).table +
                 QLatin1String(" AS f WHERE ") +
-                sql::keyCondition(tableDef(TableId::Food), keys::Food::KEYID.def(), f) +
-                QLatin1String(" AND ") + in(f, fields::Food::KEYIDFOOD) + QLatin1String(" IN (SELECT ") +
-                in(l, fields::RecepieIng::KEYIDFOOD) + QLatin1String(" FROM ") +
+                sql::keyCondition(tableDef(TableId::Food), keys::Food::KEYID.def(), kFood) +
+                QLatin1String(" AND ") + in(kFood, fields::Food::KEYIDFOOD) + QLatin1String(" IN (SELECT ") +
+                in(kLine, fields::RecepieIng::KEYIDFOOD) + QLatin1String(" FROM ") +
                 attached(TableId::RecepieIng).table + QLatin1String(" AS l WHERE ") +
-                sql::keyCondition(tableDef(TableId::RecepieIng), keys::RecepieIng::KEYFOOD.def(), l) +
+                sql::keyCondition(tableDef(TableId::RecepieIng), keys::RecepieIng::KEYFOOD.def(), kLine) +
                 QLatin1Char(')'));
     if (!read.ok())
         return sql::failure(db, read.prepareCode());

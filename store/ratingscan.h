@@ -2,6 +2,7 @@
 // The household's bulk reads of the ratings: every food's ratings now, and every ingredient line with the
 // copy of its food's ratings it keeps. Each is one pass over one file, so a caller can keep what it read
 // and read again only the file that changed; a query per recipe could not stay quick for thousands.
+// Beside them, the reads that join the lines to their foods through the keys.
 
 #include "datastore.h"
 #include "ratings.h"
