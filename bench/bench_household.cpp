@@ -347,6 +347,14 @@ private:
     std::optional<store::View> m_view;
 };
 
+// The median of what was timed under `name` over the median of the bare reads timed in turn with it;
+// 0 when nothing was.
+double inTurnRatio(const std::string& name) {
+    const auto& timed = gInTurn[name];
+    const double bare = median(gInTurn[name + "/bare"]);
+    return timed.empty() || bare <= 0 ? 0 : median(timed) / bare;
+}
+
 // Runs `timed` and the bare read once each per iteration, in alternating order; `timed` gives the
 // seconds of what it timed. The iteration's time is that of `timed`.
 void inTurn(benchmark::State& state, const std::string& name, const std::function<double()>& timed) {
@@ -472,32 +480,27 @@ int main(int argc, char** argv) {
     ratio(reporter, "RecipeListOpen", "BareRecipeView", " (the recipe list, for comparison)");
     ratio(reporter, "MealsOpen", "RecipeListOpen", " (Household Meals against the recipe list)");
     for (const char* name : {"open", "refresh after a changed line"}) {
-        const auto& timed = gInTurn[name];
-        const auto& bare = gInTurn[std::string(name) + "/bare"];
-        if (!timed.empty() && median(bare) > 0)
-            std::printf("Household Meals %s / bare recipe view read, in turn, medians of %zu and %zu: %.2f "
+        if (const double r = inTurnRatio(name); r > 0)
+            std::printf("Household Meals %s / bare recipe view read, in turn, medians of %zu runs each: %.2f "
                         "(goal: at most 2)\n",
-                        name, timed.size(), bare.size(), median(timed) / median(bare));
+                        name, gInTurn[name].size(), r);
     }
-    const auto& list = gInTurn["recipe list open"];
-    const auto& listBare = gInTurn["recipe list open/bare"];
-    if (!list.empty() && median(listBare) > 0) {
-        std::printf("Recipe list open / bare recipe view read, in turn, medians of %zu and %zu: %.2f (for "
+    if (const double list = inTurnRatio("recipe list open"); list > 0) {
+        std::printf("Recipe list open / bare recipe view read, in turn, medians of %zu runs each: %.2f (for "
                     "comparison)\n",
-                    list.size(), listBare.size(), median(list) / median(listBare));
-        const auto& meals = gInTurn["open"];
-        const auto& mealsBare = gInTurn["open/bare"];
-        if (!meals.empty() && median(mealsBare) > 0)
+                    gInTurn["recipe list open"].size(), list);
+        if (const double meals = inTurnRatio("open"); meals > 0)
             std::printf(
                 "Household Meals open / recipe list open, each against its bare reads in turn: %.2f\n",
-                (median(meals) / median(mealsBare)) / (median(list) / median(listBare)));
+                meals / list);
     }
-    // The cells cannot be drawn before the lines are read: no open takes less than the two together.
+    // Every verdict needs both passes, which the side makes while the window shows the recipes in sight:
+    // no open ends sooner than SQLite alone reads the two files.
     const auto& t = reporter.real;
-    if (t.count("LinesReadFloor") && t.count("MealsShowAndPaint") && t.count("BareRecipeView") &&
+    if (t.count("LinesReadFloor") && t.count("FoodsReadFloor") && t.count("BareRecipeView") &&
         t.at("BareRecipeView") > 0)
-        std::printf("(LinesReadFloor + MealsShowAndPaint) / BareRecipeView: %.2f\n",
-                    (t.at("LinesReadFloor") + t.at("MealsShowAndPaint")) / t.at("BareRecipeView"));
+        std::printf("(LinesReadFloor + FoodsReadFloor) / BareRecipeView: %.2f\n",
+                    (t.at("LinesReadFloor") + t.at("FoodsReadFloor")) / t.at("BareRecipeView"));
     benchmark::Shutdown();
     return 0;
 }

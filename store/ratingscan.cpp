@@ -215,6 +215,12 @@ Result readLines(DataStore& store, void (*step)(sqlite3_context*, int, sqlite3_v
     return readLines(store.connection(), attached(TableId::RecepieIng), step, state);
 }
 
+// The session's two files for the reads that join them.
+Result openLinesAndFoods(DataStore& store) {
+    const Result r = store.table(TableId::RecepieIng).open();
+    return r.ok() ? store.table(TableId::Food).open() : r;
+}
+
 // A file opened read-only, read into the state's lines or foods, whichever `table` holds.
 Result readFile(ReadOnlyFile& file, TableId table, ScanState& state) {
     if (file.table() != table)
@@ -270,9 +276,7 @@ Result readFoodRatings(ReadOnlyFile& file, std::vector<FoodRating>& out) {
 
 Result readRecipeLineRatings(DataStore& store, const std::vector<qint32>& recipes,
                              std::vector<RecipeLineRating>& out) {
-    Result r = store.table(TableId::RecepieIng).open();
-    if (r.ok())
-        r = store.table(TableId::Food).open();
+    const Result r = openLinesAndFoods(store);
     if (!r.ok() || recipes.empty())
         return r;
     namespace line = fields::RecepieIng;
@@ -303,9 +307,7 @@ Result readRecipeLineRatings(DataStore& store, const std::vector<qint32>& recipe
 
 Result readFoodsInLines(DataStore& store, std::vector<FoodName>& out) {
     out.clear();
-    Result r = store.table(TableId::RecepieIng).open();
-    if (r.ok())
-        r = store.table(TableId::Food).open();
+    const Result r = openLinesAndFoods(store);
     if (!r.ok())
         return r;
     // Through the keys' indexes: the lines' foods without reading the lines, each food by its ID.
